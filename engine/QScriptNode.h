@@ -12,6 +12,8 @@
 
 namespace zelk {
 
+class QArchive;
+
 // Node kinds.
 constexpr uint32_t SCRIPT_ROOT = 0x40000000;
 constexpr uint32_t EXPRESSION_A = 0x1000;
@@ -53,6 +55,25 @@ public:
     // Runs this node; parent is the node that runs it (nullptr at the top).
     bool Execute(QScriptNode* parent, std::u16string& output, QScriptVariableList* environment,
                  const QScriptCallback& callback);
+
+    // ---- Compiled script file (QScriptSequence.cpp) ----
+    // Writes this node's record and its subtree; false, nothing written,
+    // when the archive is not storing or already failed. A tree nested
+    // deeper than the archive's nesting limit fails the archive (false), so
+    // it can never be saved to a file that could not be loaded back.
+    bool Save(QArchive& ar) const;
+    // Resets this node, then reads a record and its subtree; every loaded
+    // node's parent is the node above it, this node's is parent. false when
+    // the archive is not loading or the data is damaged (bad counts, short
+    // data, nesting beyond the limit); the node is then reset again.
+    bool Load(QArchive& ar, QScriptNode* parent);
+    // Kind 0, range -1, no parent, children or variables, empty texts,
+    // working value 0; also empties the program-wide saved-value table.
+    void Reset();
+    // The first node of that kind in pre-order, this node first; nullptr
+    // when none.
+    QScriptNode* FindKind(uint32_t kind);
+    const QScriptNode* FindKind(uint32_t kind) const;
 
     uint32_t m_nKind = 0;
     int32_t m_nStart = -1;

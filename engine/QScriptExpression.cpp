@@ -1,0 +1,248 @@
+#include "engine/QScriptExpression.h"
+
+#include <utility>
+#include <vector>
+
+#include "engine/QScriptCompiler.h"
+#include "model/util/QNotifier.h"
+
+namespace zelk {
+
+namespace {
+
+// A compiled tree is at most as deep as the nesting the compile allows;
+// trees from elsewhere are not followed further than this.
+constexpr int kMaxRegroupDepth = 4 * QSCRIPT_MAX_NESTING + 64;
+
+struct OperatorWord {
+    std::u16string_view text;
+    uint32_t kind;
+};
+
+// The kind a pass gives an unresolved operator, 0 when the pass does not
+// take it.
+uint32_t PassKind(const QScriptNode& node, std::u16string_view text, std::initializer_list<OperatorWord> pass) {
+    if (node.m_nKind != OPERATOR_C) return 0;
+    const std::u16string_view word = GetNodeTextView(text, node);
+    for (const OperatorWord& op : pass) {
+        if (op.text == word) return op.kind;
+    }
+    return 0;
+}
+
+// One two-operand pass, left to right: an operator takes the element before
+// it and the one after it. Done as one sweep into a new list, so a long
+// statement does not cost a removal from the middle for every operator.
+void BinaryPass(QScriptNode& x, std::u16string_view text, std::initializer_list<OperatorWord> pass) {
+    std::vector<QScriptNode>& in = x.m_children;
+    if (in.size() < 3) return;
+    bool any = false;
+    for (size_t j = 1; j + 1 < in.size() && !any; ++j) any = PassKind(in[j], text, pass) != 0;
+    if (!any) return;
+    std::vector<QScriptNode> out;
+    out.reserve(in.size());
+    out.push_back(std::move(in[0]));
+    size_t j = 1;
+    while (j + 1 < in.size()) {
+        const uint32_t kind = PassKind(in[j], text, pass);
+        if (kind) {
+            QScriptNode op = std::move(in[j]);
+            op.m_nKind = kind;
+            op.m_children.clear();
+            op.m_children.push_back(std::move(out.back()));
+            op.m_children.push_back(std::move(in[j + 1]));
+            out.back() = std::move(op);
+            j += 2;
+        } else {
+            out.push_back(std::move(in[j]));
+            ++j;
+        }
+    }
+    for (; j < in.size(); ++j) out.push_back(std::move(in[j]));
+    in = std::move(out);
+}
+
+// The postfix pass: "++" or "--" right after a name takes the name and is
+// moved to the end of the statement, so the step runs after the rest of it.
+// After a move the scan goes on two places further on, past the two
+// elements that slid into the freed places.
+void PostfixPass(QScriptNode& x, std::u16string_view text, QScriptNode& s, std::vector<QScriptNode>& moved) {
+    bool any = false;
+    for (size_t j = 1; j < x.m_children.size() && !any; ++j)
+        any = PassKind(x.m_children[j], text, {{u"++", QSO_INCREMENT}, {u"--", QSO_DECREMENT}}) != 0;
+    if (!any) return;
+    std::vector<QScriptNode> in = std::move(x.m_children);
+    x.m_children.clear();
+    std::vector<QScriptNode> out;
+    out.reserve(in.size());
+    if (!in.empty()) {
+        out.push_back(std::move(in[0]));
+        size_t j = 1;
+        while (j < in.size()) {
+            const uint32_t kind = PassKind(in[j], text, {{u"++", QSO_INCREMENT}, {u"--", QSO_DECREMENT}});
+            if (kind && !out.empty() && out.back().m_nKind == OP_IDENTIFIER_C) {
+                QScriptNode op = std::move(in[j]);
+                ++j;
+                op.m_nKind = kind;
+                op.m_children.clear();
+                op.m_children.push_back(std::move(out.back()));
+                out.pop_back();
+                // At the top the statement is the list being scanned, so the
+                // moved node joins its end and is scanned too.
+                if (&x == &s) {
+                    in.push_back(std::move(op));
+                } else {
+                    moved.push_back(std::move(op));
+                }
+                for (int k = 0; k < 2 && j < in.size(); ++k) out.push_back(std::move(in[j++]));
+            } else {
+                out.push_back(std::move(in[j]));
+                ++j;
+            }
+        }
+    }
+    x.m_children = std::move(out);
+}
+
+void NotPass(QScriptNode& x, std::u16string_view text) {
+    std::vector<QScriptNode>& in = x.m_children;
+    bool any = false;
+    for (size_t j = 0; j < in.size() && !any; ++j) any = PassKind(in[j], text, {{u"!", QSO_NOT}}) != 0;
+    if (!any) return;
+    std::vector<QScriptNode> out;
+    out.reserve(in.size());
+    size_t j = 0;
+    while (j < in.size()) {
+        if (PassKind(in[j], text, {{u"!", QSO_NOT}})) {
+            QScriptNode op = std::move(in[j]);
+            ++j;
+            op.m_nKind = QSO_NOT;
+            if (j < in.size()) op.m_children.push_back(std::move(in[j++]));
+            out.push_back(std::move(op));
+        } else {
+            out.push_back(std::move(in[j++]));
+        }
+    }
+    in = std::move(out);
+}
+
+// Increments moved out of a nested expression wait here until the walk over
+// the statement's own children is back at the statement, since appending to
+// the statement while one of its children is being regrouped would move
+// that child.
+void RegroupAt(QScriptNode& x, std::u16string_view text, QScriptNode& s, std::vector<QScriptNode>& moved, int depth) {
+    if (depth > kMaxRegroupDepth) return;
+    const size_t original = x.m_children.size();
+    for (size_t i = 0; i < original; ++i) {
+        RegroupAt(x.m_children[i], text, s, moved, depth + 1);
+        if (&x == &s && !moved.empty()) {
+            for (QScriptNode& node : moved) x.m_children.push_back(std::move(node));
+            moved.clear();
+        }
+    }
+
+    bool operators = false;
+    for (const QScriptNode& child : x.m_children) operators = operators || child.m_nKind == OPERATOR_C;
+    if (!operators) return;
+
+    PostfixPass(x, text, s, moved);
+    if (x.m_children.size() >= 3) {
+        BinaryPass(x, text, {{u"*", QSO_MULTIPLY}, {u"/", QSO_DIVIDE}});
+        BinaryPass(x, text, {{u"+", QSO_ADD}, {u"-", QSO_SUBTRACT}});
+        BinaryPass(x, text, {{u"%", QSO_REMAINDER}});
+    }
+    NotPass(x, text);
+    BinaryPass(x, text,
+               {{u"==", QSO_EQUAL},
+                {u"!=", QSO_NOT_EQUAL},
+                {u">=", QSO_GREATER_EQUAL},
+                {u"<=", QSO_LESS_EQUAL},
+                {u"<+", QSO_CONTAINS},
+                {u"<-", QSO_NOT_CONTAINS},
+                {u">", QSO_GREATER},
+                {u"<", QSO_LESS}});
+    BinaryPass(x, text, {{u"&&", QSO_AND}});
+    BinaryPass(x, text, {{u"||", QSO_OR}});
+    BinaryPass(x, text,
+               {{u"=", QSO_ASSIGN},
+                {u"*=", QSO_MULTIPLY_ASSIGN},
+                {u"/=", QSO_DIVIDE_ASSIGN},
+                {u"+=", QSO_ADD_ASSIGN},
+                {u"-=", QSO_SUBTRACT_ASSIGN},
+                {u"%=", QSO_REMAINDER_ASSIGN}});
+}
+
+bool IsScope(const QScriptNode& node) {
+    return (node.m_nKind & SCRIPT_SCOPE_BIT) != 0 || node.m_nKind == SCRIPT_ROOT;
+}
+
+}  // namespace
+
+int DeclareVariable(QScriptVariableList& list, uint32_t type, std::u16string_view name) {
+    if (list.Has(name)) return 0;
+    QScriptVariable variable;
+    variable.m_nKind = type;
+    variable.m_strName = name;
+    list.m_items.push_back(std::move(variable));
+    return list.GetCount();
+}
+
+void DeclareInScope(QScriptNode& node, uint32_t type, std::u16string_view name) {
+    QScriptNode* scope = &node;
+    while (scope->m_pParent && !IsScope(*scope)) scope = scope->m_pParent;
+    DeclareVariable(scope->m_variables, type, name);
+}
+
+bool Regroup(QScriptNode& x, std::u16string_view text, QScriptNode& s) {
+    std::vector<QScriptNode> moved;
+    RegroupAt(x, text, s, moved, 0);
+    // Only a call below the statement leaves moved nodes behind.
+    for (QScriptNode& node : moved) s.m_children.push_back(std::move(node));
+    return true;
+}
+
+bool ParseExpression(QScriptNode& statement, std::u16string_view text) {
+    std::vector<QScriptNode> nodes;
+    const int start = statement.m_nStart;
+    const int end = start + statement.m_nLength;
+    if (!MatchExpressionRange(text, start, end, nodes)) {
+        // The nesting or work limit stopped the parse: the statement is left
+        // empty, which runs as nothing.
+        statement.m_children.clear();
+        return true;
+    }
+    statement.m_children = std::move(nodes);
+    std::vector<QScriptNode>& children = statement.m_children;
+
+    if (children.size() == 1) {
+        // Normally the expression's own top node, which dissolves into the
+        // flat list; any other single node is kept, not lost.
+        if (children[0].m_nKind == EXPRESSION_C) {
+            std::vector<QScriptNode> flat = std::move(children[0].m_children);
+            children = std::move(flat);
+        }
+    } else if (children.size() == 2 && children[0].m_nKind == OPERATOR_C &&
+               GetNodeTextView(text, children[0]) == u"!" && children[1].m_nKind == OP_IDENTIFIER_C) {
+        QScriptNode name = std::move(children[1]);
+        children.pop_back();
+        children[0].m_children.clear();
+        children[0].m_children.push_back(std::move(name));
+    } else {
+        NotifyUser(QSCRIPT_MSG_NOT_ONE_EXPRESSION, QMB_OK);
+    }
+
+    if (!children.empty() && children[0].m_nKind == TYPE_C) {
+        if (children.size() < 2 || children[1].m_nKind != OP_IDENTIFIER_C) {
+            NotifyUser(QSCRIPT_MSG_NO_VARIABLE_NAME, QMB_OK);
+        } else {
+            const uint32_t type = GetNodeTextView(text, children[0]) == u"double" ? QSV_DOUBLE : QSV_INT;
+            DeclareInScope(statement, type, GetNodeTextView(text, children[1]));
+            children.erase(children.begin());
+        }
+    }
+
+    Regroup(statement, text, statement);
+    return true;
+}
+
+}  // namespace zelk

@@ -1,0 +1,717 @@
+#include "engine/QScriptInterpreter.h"
+
+#include <vector>
+
+#include "engine/QScriptOperators.h"
+#include "model/util/QNotifier.h"
+#include "model/util/StringUtil.h"
+
+namespace zelk {
+
+namespace {
+
+// ---- State of the run in progress ----------------------------------------
+
+// A run starts when Execute is entered with no run in progress; the loop
+// passes are counted over the whole run, so nested loops share one bound.
+struct RunState {
+    int nDepth = 0;
+    int64_t nPasses = 0;
+    bool bAborted = false;
+};
+RunState g_run;
+
+bool g_bOperatorReported = false;
+bool g_bLoopLimitReported = false;
+
+QScriptVariableList& SavedTable() {
+    static QScriptVariableList table;
+    return table;
+}
+
+class RunGuard {
+public:
+    RunGuard() {
+        if (g_run.nDepth == 0) {
+            g_run.nPasses = 0;
+            g_run.bAborted = false;
+        }
+        ++g_run.nDepth;
+    }
+    ~RunGuard() { --g_run.nDepth; }
+    RunGuard(const RunGuard&) = delete;
+    RunGuard& operator=(const RunGuard&) = delete;
+
+    // A node nested too deep is skipped rather than risk the stack.
+    bool MayRun() const { return !g_run.bAborted && g_run.nDepth <= QSCRIPT_MAX_DEPTH; }
+};
+
+// Counts one pass of a loop body; false when the run has to stop.
+bool CountLoopPass() {
+    if (g_run.bAborted) return false;
+    if (++g_run.nPasses <= QSCRIPT_MAX_LOOP_PASSES) return true;
+    g_run.bAborted = true;
+    if (!g_bLoopLimitReported) {
+        g_bLoopLimitReported = true;
+        NotifyUser(QSCRIPT_MSG_LOOP_LIMIT, QMB_OK | QMB_ICONWARNING);
+    }
+    return false;
+}
+
+// ---- Text helpers --------------------------------------------------------
+
+constexpr std::u16string_view kBlanks = u" \r\n\t";
+constexpr std::u16string_view kIndexTrim = u" []\r\n\t";
+
+std::u16string Trim(std::u16string_view text, std::u16string_view set) {
+    size_t begin = text.find_first_not_of(set);
+    if (begin == std::u16string_view::npos) return {};
+    size_t end = text.find_last_not_of(set);
+    return std::u16string(text.substr(begin, end - begin + 1));
+}
+
+void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
+    if (from.empty()) return;
+    size_t pos = 0;
+    while ((pos = text.find(from, pos)) != std::u16string::npos) {
+        text.replace(pos, from.size(), to);
+        pos += to.size();
+    }
+}
+
+std::u16string DecimalText(int32_t value) { return Format(u"%d", value); }
+
+bool IsQuoted(std::u16string_view text) {
+    return text.size() >= 2 && text.front() == u'"' && text.back() == u'"';
+}
+
+// The text between a call's first "(" and the first ")" after it; a ")"
+// cannot stand inside an argument (put_rc exists for that).
+std::u16string ArgumentText(std::u16string_view callText) {
+    size_t open = callText.find(u'(');
+    if (open == std::u16string_view::npos) return {};
+    size_t close = callText.find(u')', open + 1);
+    if (close == std::u16string_view::npos) return {};
+    return std::u16string(callText.substr(open + 1, close - open - 1));
+}
+
+std::u16string CallName(std::u16string_view callText) {
+    return std::u16string(callText.substr(0, callText.find(u'(')));
+}
+
+// ---- Integer arithmetic --------------------------------------------------
+
+// Wraps at 32 bits like the hardware, without signed overflow.
+int32_t WrapAdd(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+int32_t WrapSubtract(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+int32_t WrapMultiply(int32_t a, int32_t b) {
+    return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+// Division by zero gives 0; the one quotient that does not fit,
+// INT32_MIN / -1, wraps to INT32_MIN as multiplication would.
+int32_t SafeDivide(int32_t a, int32_t b) {
+    if (b == 0) return 0;
+    return static_cast<int32_t>(static_cast<int64_t>(a) / b);
+}
+int32_t SafeRemainder(int32_t a, int32_t b) {
+    if (b == 0) return 0;
+    return static_cast<int32_t>(static_cast<int64_t>(a) % b);
+}
+
+int32_t Arithmetic(uint32_t kind, int32_t a, int32_t b) {
+    switch (kind) {
+        case QSO_ADD:
+        case QSO_ADD_ASSIGN:
+            return WrapAdd(a, b);
+        case QSO_SUBTRACT:
+        case QSO_SUBTRACT_ASSIGN:
+            return WrapSubtract(a, b);
+        case QSO_MULTIPLY:
+        case QSO_MULTIPLY_ASSIGN:
+            return WrapMultiply(a, b);
+        case QSO_DIVIDE:
+        case QSO_DIVIDE_ASSIGN:
+            return SafeDivide(a, b);
+        case QSO_REMAINDER:
+        case QSO_REMAINDER_ASSIGN:
+            return SafeRemainder(a, b);
+        default:
+            return 0;
+    }
+}
+
+bool IsScopeNode(const QScriptNode& node) {
+    return (node.m_nKind & SCRIPT_SCOPE_BIT) != 0 || node.m_nKind == SCRIPT_ROOT || node.m_pParent == nullptr;
+}
+
+// ---- One node's run --------------------------------------------------------
+
+// What every child run passes on: the output, the caller's list and callback.
+struct RunContext {
+    QScriptNode& self;
+    std::u16string& output;
+    QScriptVariableList* environment;
+    const QScriptCallback& callback;
+
+    void Run(QScriptNode& child) { child.Execute(&self, output, environment, callback); }
+    void ResetAndRun(QScriptNode& child) {
+        child.m_nValue = 0;
+        Run(child);
+    }
+    int Lookup(std::u16string_view name, int32_t& intOut, std::u16string& textOut) {
+        return QScriptInterpreter::GetValue(callback, &self, environment, name, intOut, textOut);
+    }
+    // The target may not have run yet in this pass ("x = 1" runs x after
+    // the assignment); its parent link must be this run's, never one left
+    // from an earlier run or from the compile, whose tree may have moved.
+    bool Assign(QScriptNode& target, int32_t value) {
+        if (&target != &self) target.m_pParent = &self;
+        return QScriptInterpreter::SetIntVariable(environment, &target, value);
+    }
+};
+
+void RunChildren(RunContext& ctx, size_t first) {
+    auto& children = ctx.self.m_children;
+    for (size_t i = first; i < children.size(); ++i) ctx.Run(children[i]);
+}
+
+void RunIdentifier(RunContext& ctx) {
+    QScriptNode& node = ctx.self;
+    int found = ctx.Lookup(node.m_strText, node.m_nValue, node.m_strValue);
+    if (found == QSCRIPT_INT) {
+        node.m_strValue.clear();
+    } else if (found == QSCRIPT_TEXT) {
+        int32_t number = 0;
+        // A text that is no plain decimal number marks itself with -1,
+        // which the comparisons read as "compare as text".
+        node.m_nValue = ParseSignedDecimal(node.m_strValue, number) ? number : -1;
+    }
+}
+
+void RunOperator(RunContext& ctx) {
+    QScriptNode& node = ctx.self;
+    auto& ch = node.m_children;
+    const uint32_t kind = node.m_nKind;
+    switch (kind) {
+        case QSO_INCREMENT:
+        case QSO_DECREMENT: {
+            if (ch.size() != 1) return;
+            ctx.ResetAndRun(ch[0]);
+            ctx.Assign(ch[0], WrapAdd(ch[0].m_nValue, kind == QSO_INCREMENT ? 1 : -1));
+            return;
+        }
+        case QSO_NOT: {
+            if (ch.size() != 1) return;
+            node.m_nValue = 0;
+            ctx.ResetAndRun(ch[0]);
+            node.m_nValue = ch[0].m_nValue == 0 ? 1 : 0;
+            return;
+        }
+        default:
+            break;
+    }
+
+    if (ch.size() != 2) return;
+    QScriptNode& left = ch[0];
+    QScriptNode& right = ch[1];
+    switch (kind) {
+        case QSO_ADD:
+        case QSO_SUBTRACT:
+        case QSO_MULTIPLY:
+        case QSO_DIVIDE:
+        case QSO_REMAINDER:
+            ctx.ResetAndRun(left);
+            ctx.ResetAndRun(right);
+            node.m_nValue = Arithmetic(kind, left.m_nValue, right.m_nValue);
+            return;
+        case QSO_ASSIGN:
+            ctx.ResetAndRun(right);
+            ctx.Assign(left, right.m_nValue);
+            ctx.Run(left);
+            return;
+        case QSO_ADD_ASSIGN:
+        case QSO_SUBTRACT_ASSIGN:
+        case QSO_MULTIPLY_ASSIGN:
+        case QSO_DIVIDE_ASSIGN:
+        case QSO_REMAINDER_ASSIGN:
+            ctx.ResetAndRun(right);
+            ctx.Run(left);
+            left.m_nValue = Arithmetic(kind, left.m_nValue, right.m_nValue);
+            ctx.Assign(left, left.m_nValue);
+            return;
+        case QSO_EQUAL:
+        case QSO_NOT_EQUAL: {
+            node.m_nValue = 0;
+            ctx.ResetAndRun(left);
+            ctx.ResetAndRun(right);
+            const bool wantEqual = kind == QSO_EQUAL;
+            if (left.m_nValue == -1 || right.m_nValue == -1) {
+                // Text mode needs two texts; an empty one never matches.
+                if (!left.m_strValue.empty() && !right.m_strValue.empty())
+                    node.m_nValue = ((left.m_strValue == right.m_strValue) == wantEqual) ? 1 : 0;
+            } else {
+                node.m_nValue = ((left.m_nValue == right.m_nValue) == wantEqual) ? 1 : 0;
+            }
+            return;
+        }
+        case QSO_GREATER_EQUAL:
+        case QSO_LESS_EQUAL:
+        case QSO_GREATER:
+        case QSO_LESS: {
+            node.m_nValue = 0;
+            ctx.ResetAndRun(left);
+            ctx.ResetAndRun(right);
+            const int32_t a = left.m_nValue;
+            const int32_t b = right.m_nValue;
+            bool result = false;
+            if (kind == QSO_GREATER_EQUAL) result = a >= b;
+            if (kind == QSO_LESS_EQUAL) result = a <= b;
+            if (kind == QSO_GREATER) result = a > b;
+            if (kind == QSO_LESS) result = a < b;
+            node.m_nValue = result ? 1 : 0;
+            return;
+        }
+        case QSO_CONTAINS:
+        case QSO_NOT_CONTAINS: {
+            node.m_nValue = 0;
+            left.m_strValue.clear();
+            ctx.Run(left);
+            right.m_strValue.clear();
+            ctx.Run(right);
+            if (left.m_strValue.empty() || right.m_strValue.empty()) return;
+            const bool contains = left.m_strValue.find(right.m_strValue) != std::u16string::npos;
+            node.m_nValue = (contains == (kind == QSO_CONTAINS)) ? 1 : 0;
+            return;
+        }
+        case QSO_AND:
+            node.m_nValue = 0;
+            ctx.ResetAndRun(left);
+            ctx.ResetAndRun(right);
+            node.m_nValue = (left.m_nValue != 0 && right.m_nValue != 0) ? 1 : 0;
+            return;
+        case QSO_OR:
+            node.m_nValue = 0;
+            ctx.ResetAndRun(left);
+            if (left.m_nValue != 0) {
+                node.m_nValue = 1;
+                return;
+            }
+            ctx.ResetAndRun(right);
+            node.m_nValue = right.m_nValue != 0 ? 1 : 0;
+            return;
+        default:
+            return;
+    }
+}
+
+// ---- Built-in calls ------------------------------------------------------
+
+// A replace argument: a quoted piece is its inner text, a name its value,
+// anything else stays as written.
+std::u16string ResolvePiece(RunContext& ctx, const std::u16string& piece) {
+    if (IsQuoted(piece)) return piece.substr(1, piece.size() - 2);
+    int32_t number = 0;
+    std::u16string text;
+    switch (ctx.Lookup(piece, number, text)) {
+        case QSCRIPT_INT:
+            return DecimalText(number);
+        case QSCRIPT_TEXT:
+            return text;
+        default:
+            return piece;
+    }
+}
+
+void RunReplace(RunContext& ctx, bool tidy) {
+    QScriptNode& node = ctx.self;
+    const std::u16string argument = Trim(ArgumentText(node.m_strText), kBlanks);
+    if (node.m_strText.find(u',') == std::u16string::npos) {
+        node.m_nValue = -1;
+        node.m_strValue.clear();
+        int found = ctx.Lookup(argument, node.m_nValue, node.m_strValue);
+        if (found == QSCRIPT_INT) {
+            ctx.output += DecimalText(node.m_nValue);
+        } else if (found == QSCRIPT_TEXT) {
+            std::u16string text = node.m_strValue;
+            if (tidy) {
+                ReplaceAll(text, u"::", u"");
+                ReplaceAll(text, u" ", u"_");
+            }
+            ctx.output += text;
+        }
+        return;
+    }
+    std::vector<std::u16string> pieces;
+    SplitOutsideQuotes(argument, pieces, u',');
+    if (pieces.size() != 3) return;
+    for (const auto& piece : pieces)
+        if (piece.empty()) return;
+    std::u16string text = ResolvePiece(ctx, pieces[0]);
+    ReplaceAll(text, ResolvePiece(ctx, pieces[1]), ResolvePiece(ctx, pieces[2]));
+    ctx.output += text;
+}
+
+void RunRegisterId(RunContext& ctx, const std::u16string& argument) {
+    QScriptNode& node = ctx.self;
+    std::vector<std::u16string> pieces;
+    int nonEmpty = SplitOutsideQuotes(argument, pieces, u',');
+    if (nonEmpty == 1 || pieces.size() < 2) return;
+    int32_t number = 0;
+    std::u16string owner;
+    if (ctx.Lookup(pieces[0], number, owner) != QSCRIPT_TEXT) return;
+    std::u16string unused;
+    if (ctx.Lookup(pieces[1], node.m_nValue, unused) != QSCRIPT_INT) return;
+    std::u16string keywords;
+    for (size_t i = 2; i < pieces.size(); ++i) {
+        std::u16string text;
+        if (ctx.Lookup(pieces[i], number, text) != QSCRIPT_TEXT || text.empty()) continue;
+        if (!keywords.empty()) keywords += u',';
+        keywords += text;
+    }
+    ctx.callback(owner + u"." + keywords, node.m_nValue, node.m_strValue,
+                 static_cast<int>(QSCRIPT_CALL_REGISTER_ID));
+}
+
+void RunAddressId(RunContext& ctx, const std::u16string& argument) {
+    QScriptNode& node = ctx.self;
+    std::vector<std::u16string> pieces;
+    int nonEmpty = SplitOutsideQuotes(argument, pieces, u',');
+    if (nonEmpty == 1) return;
+    const bool withLabel = pieces.size() == 2;
+    int32_t number = 0;
+    std::u16string target;
+    if (ctx.Lookup(withLabel ? pieces[0] : argument, number, target) != QSCRIPT_TEXT) return;
+    if (ctx.callback(target, node.m_nValue, node.m_strValue, static_cast<int>(QSCRIPT_CALL_ADDRESS_ID)) !=
+        QSCRIPT_TEXT)
+        return;
+    if (withLabel) {
+        std::u16string link = u"<a href=\"PATH\">" + pieces[1] + u"</a>";
+        ReplaceAll(link, u"PATH", node.m_strValue);
+        ctx.output += link;
+    } else {
+        ctx.output += node.m_strValue;
+    }
+}
+
+void RunUsingRecord(RunContext& ctx, const std::u16string& argument) {
+    std::vector<std::u16string> parts;
+    if (SplitString(parts, argument, u",") != 2) return;
+    int32_t first = 0;
+    int32_t second = 0;
+    std::u16string text;
+    if (ctx.Lookup(parts[0], first, text) != QSCRIPT_INT) return;
+    if (ctx.Lookup(parts[1], second, text) != QSCRIPT_INT) return;
+    std::u16string firstText = DecimalText(first);
+    ctx.callback(argument, second, firstText, static_cast<int>(QSCRIPT_CALL_USING_RECORD));
+}
+
+void RunSaveValue(RunContext& ctx, const std::u16string& argument) {
+    std::vector<std::u16string> parts;
+    if (SplitString(parts, argument, u",") != 2) return;
+    int32_t value = 0;
+    std::u16string text;
+    if (ctx.Lookup(parts[1], value, text) != QSCRIPT_INT) value = ParseInteger(parts[1], 10);
+    QScriptVariableList& table = SavedTable();
+    int index = table.IndexOf(parts[0]);
+    if (index >= 0)
+        table.SetIntAt(index, parts[0], value);
+    else
+        table.AddInt(parts[0], value);
+}
+
+void RunLoadValue(RunContext& ctx, const std::u16string& argument) {
+    QScriptNode& node = ctx.self;
+    node.m_nValue = -1;
+    node.m_strValue.clear();
+    std::vector<std::u16string> parts;
+    if (SplitString(parts, argument, u",") != 2) return;
+    const QScriptVariableList& table = SavedTable();
+    int index = table.IndexOf(parts[0]);
+    const int32_t value = index >= 0 ? table.m_items[index].m_nValue : -1;
+    // The call node stands in for an identifier naming the target variable,
+    // so the scope search starts where the call is.
+    const uint32_t savedKind = node.m_nKind;
+    std::u16string savedText = std::move(node.m_strText);
+    node.m_nKind = OP_IDENTIFIER_C;
+    node.m_strText = parts[1];
+    ctx.Assign(node, value);
+    node.m_nKind = savedKind;
+    node.m_strText = std::move(savedText);
+}
+
+void RunCall(RunContext& ctx) {
+    QScriptNode& node = ctx.self;
+    const uint32_t kind = node.m_nKind;
+    switch (kind) {
+        case QSCRIPT_CALL_DESCRIPTION:
+        case QSCRIPT_CALL_NAME:
+            if (ctx.environment)
+                ctx.environment->AddString(CallName(node.m_strText), ArgumentText(node.m_strText));
+            return;
+        case QSCRIPT_CALL_PUT:
+        case QSCRIPT_CALL_PUT_RC: {
+            std::u16string text = ArgumentText(node.m_strText);
+            ReplaceAll(text, u"\\r\\n", u"\r\n");
+            ReplaceAll(text, u"\\t", u"\t");
+            if (kind == QSCRIPT_CALL_PUT_RC) {
+                ReplaceAll(text, u"RC", u"(");
+                ReplaceAll(text, u"LC", u")");
+            }
+            ctx.output += text;
+            return;
+        }
+        case QSCRIPT_CALL_REPLACE:
+        case QSCRIPT_CALL_TIDY_REPLACE:
+            RunReplace(ctx, kind == QSCRIPT_CALL_TIDY_REPLACE);
+            return;
+        default:
+            break;
+    }
+
+    // The rest work with the model through the callback.
+    if (!ctx.callback) return;
+    const std::u16string argument = Trim(ArgumentText(node.m_strText), kBlanks);
+    switch (kind) {
+        case QSCRIPT_CALL_DATASET:
+            if (argument.find(u',') == std::u16string::npos)
+                ctx.callback(argument, node.m_nValue, node.m_strValue, static_cast<int>(QSCRIPT_CALL_DATASET));
+            return;
+        case QSCRIPT_CALL_REGISTER_ID:
+            RunRegisterId(ctx, argument);
+            return;
+        case QSCRIPT_CALL_ADDRESS_ID:
+            RunAddressId(ctx, argument);
+            return;
+        case QSCRIPT_CALL_USING_RECORD:
+            RunUsingRecord(ctx, argument);
+            return;
+        case QSCRIPT_CALL_CLEAR_USING_RECORD: {
+            std::u16string empty;
+            ctx.callback(empty, node.m_nValue, node.m_strValue, static_cast<int>(QSCRIPT_CALL_CLEAR_USING_RECORD));
+            return;
+        }
+        case QSCRIPT_CALL_SAVE_VALUE:
+            RunSaveValue(ctx, argument);
+            return;
+        case QSCRIPT_CALL_LOAD_VALUE:
+            RunLoadValue(ctx, argument);
+            return;
+        default:
+            return;  // other names and nextpage do nothing
+    }
+}
+
+void RunStatement(RunContext& ctx) {
+    QScriptNode& node = ctx.self;
+    auto& ch = node.m_children;
+    switch (node.m_nKind) {
+        case SCRIPT_ROOT:
+            RunChildren(ctx, 0);
+            return;
+        case EXPRESSION_A:
+            if (ch.size() != 1) return;
+            ctx.Run(ch[0]);
+            node.m_nValue = ch[0].m_nValue;
+            node.m_strValue = ch[0].m_strValue;
+            return;
+        case IF_BLOCK_A:
+            for (auto& branch : ch) {
+                ctx.Run(branch);
+                if ((branch.m_nKind & SCRIPT_CONDITION_BIT) != 0 && branch.m_nValue != 0) return;
+            }
+            return;
+        case IF_A:
+        case ELSE_IF_A:
+            if (ch.empty()) return;
+            node.m_nValue = 0;
+            ctx.Run(ch[0]);
+            if (ch[0].m_nValue == 0) return;
+            node.m_nValue = 1;
+            RunChildren(ctx, 1);
+            return;
+        case ELSE_A:
+            node.m_nValue = 1;
+            RunChildren(ctx, 0);
+            return;
+        case FOR_BLOCK_A: {
+            if (ch.size() < 3) return;
+            ctx.Run(ch[0]);
+            ctx.Run(ch[1]);
+            while (ch[1].m_nValue != 0 && CountLoopPass()) {
+                RunChildren(ctx, 3);
+                ctx.Run(ch[2]);
+                ctx.Run(ch[1]);
+            }
+            return;
+        }
+        case WHILE_BLOCK_A: {
+            if (ch.empty()) return;
+            ctx.Run(ch[0]);
+            while (ch[0].m_nValue != 0 && CountLoopPass()) {
+                RunChildren(ctx, 1);
+                ctx.Run(ch[0]);
+            }
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+}  // namespace
+
+// ---- QScriptInterpreter --------------------------------------------------
+
+bool QScriptInterpreter::IsScriptName(std::u16string_view name) {
+    if (name == u"hx") return false;
+    for (char16_t c : name) {
+        if (c >= 0x80 || c == u'.') return false;
+    }
+    return true;
+}
+
+bool QScriptInterpreter::ExpandIndexes(QScriptNode* node, std::u16string& name) {
+    if (IsScriptName(name)) return false;
+    size_t pos = 0;
+    while (pos < name.size()) {
+        size_t open = name.find(u'[', pos);
+        if (open == std::u16string::npos) break;
+        size_t close = name.find(u']', open + 1);
+        if (close == std::u16string::npos) break;
+        const std::u16string part = name.substr(open, close - open + 1);
+        const std::u16string index = Trim(part, kIndexTrim);
+        std::u16string replacement;
+        if (!index.empty()) {
+            int32_t number = 0;
+            std::u16string text;
+            // Only literals and the script's own variables may stand in an
+            // index: no callback, no environment list.
+            int found = GetValue(QScriptCallback(), node, nullptr, index, number, text);
+            if (found == QSCRIPT_INT) replacement = u"[" + DecimalText(number) + u"]";
+            if (found == QSCRIPT_TEXT) replacement = u"[" + text + u"]";
+        }
+        if (replacement.empty()) {
+            pos = open + 1;
+            continue;
+        }
+        // Go on after the inserted value, so a value that holds brackets is
+        // never expanded again.
+        name.replace(open, part.size(), replacement);
+        pos = open + replacement.size();
+    }
+    return true;
+}
+
+QScriptNode* QScriptInterpreter::FindScope(QScriptNode* node, std::u16string_view name) {
+    for (QScriptNode* n = node; n; n = n->m_pParent) {
+        if (IsScopeNode(*n) && n->m_variables.Has(name)) return n;
+    }
+    return nullptr;
+}
+
+namespace {
+
+int ReadVariable(const QScriptVariableList& list, int index, int32_t& intOut, std::u16string& textOut) {
+    if (index < 0) return QSCRIPT_NOT_FOUND;
+    const QScriptVariable& v = list.m_items[index];
+    if (v.m_nKind == QSV_INT) {
+        intOut = v.m_nValue;
+        return QSCRIPT_INT;
+    }
+    if (v.m_nKind == QSV_STRING) {
+        textOut = v.m_strText;
+        return QSCRIPT_TEXT;
+    }
+    return QSCRIPT_NOT_FOUND;  // doubles are never read
+}
+
+}  // namespace
+
+int QScriptInterpreter::GetValue(const QScriptCallback& callback, QScriptNode* node,
+                                 QScriptVariableList* environment, std::u16string_view name, int32_t& intOut,
+                                 std::u16string& textOut) {
+    if (!node) return QSCRIPT_NOT_FOUND;
+    if (node->m_nKind != OP_IDENTIFIER_C && (node->m_nKind & FUNC_A) == 0) return QSCRIPT_NOT_FOUND;
+    if (IsQuoted(name)) {
+        textOut.assign(name.substr(1, name.size() - 2));
+        return QSCRIPT_TEXT;
+    }
+    if (IsScriptName(name)) {
+        QScriptNode* scope = FindScope(node, name);
+        if (!scope) return QSCRIPT_NOT_FOUND;
+        return ReadVariable(scope->m_variables, scope->m_variables.IndexOf(name), intOut, textOut);
+    }
+    std::u16string expanded(name);
+    ExpandIndexes(node, expanded);
+    if (callback) {
+        int result = callback(expanded, intOut, textOut, 0);
+        if (result != QSCRIPT_NOT_FOUND) return result;
+    }
+    if (!environment) return QSCRIPT_NOT_FOUND;
+    return ReadVariable(*environment, environment->IndexOf(expanded), intOut, textOut);
+}
+
+bool QScriptInterpreter::SetIntVariable(QScriptVariableList* environment, QScriptNode* node, int32_t value) {
+    if (!node || node->m_nKind != OP_IDENTIFIER_C) return false;
+    const std::u16string& name = node->m_strText;
+    if (QScriptNode* scope = FindScope(node, name)) {
+        return scope->m_variables.SetIntAt(scope->m_variables.IndexOf(name), name, value);
+    }
+    // Expanded on a copy: the compiled text must keep its index names for
+    // the next pass of a loop.
+    std::u16string expanded = name;
+    if (ExpandIndexes(node, expanded) && environment) {
+        int index = environment->IndexOf(expanded);
+        if (index >= 0) return environment->SetIntAt(index, expanded, value);
+    }
+    return false;
+}
+
+QScriptVariableList& QScriptInterpreter::SavedValues() { return SavedTable(); }
+
+void QScriptInterpreter::ClearSavedValues() { SavedTable().Clear(); }
+
+void QScriptInterpreter::ResetReportedMessages() {
+    g_bOperatorReported = false;
+    g_bLoopLimitReported = false;
+}
+
+void QScriptInterpreter::BeginPageBuild() {
+    ClearSavedValues();
+    ResetReportedMessages();
+}
+
+// ---- QScriptNode::Execute ------------------------------------------------
+
+bool QScriptNode::Execute(QScriptNode* parent, std::u16string& output, QScriptVariableList* environment,
+                          const QScriptCallback& callback) {
+    m_pParent = parent;
+    RunGuard guard;
+    if (!guard.MayRun()) return true;
+
+    RunContext ctx{*this, output, environment, callback};
+    const uint32_t kind = m_nKind;
+    if (kind == OP_DIGIT_C) {
+        m_nValue = ParseInteger(m_strText, 10);
+    } else if (kind == OP_IDENTIFIER_C) {
+        RunIdentifier(ctx);
+    } else if (kind == OPERATOR_C) {
+        if (!g_bOperatorReported) {
+            g_bOperatorReported = true;
+            NotifyUser(QSCRIPT_MSG_OPERATOR, QMB_OK);
+        }
+    } else if (kind > OPERATOR_C && kind < OP_IDENTIFIER_C) {
+        RunOperator(ctx);
+    } else if (kind >= QSCRIPT_CALL_OTHER && kind <= QSCRIPT_CALL_LOAD_VALUE) {
+        RunCall(ctx);
+    } else {
+        RunStatement(ctx);
+    }
+    return true;
+}
+
+}  // namespace zelk

@@ -1,0 +1,64 @@
+#pragma once
+// QProductData stands for the product-data services that the project model
+// calls: running data-set queries and reading their results, building filter
+// text from conditions, the product-mark lists, the re-check of list
+// conditions and finding the open database of a data source. The product-data
+// layer implements it and installs its implementation once at start-up; until
+// then (and in tests of the model alone) the model's calls answer "nothing
+// there".
+//
+// Everything here runs on the user-interface thread.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace zelk {
+
+class QDataSet;
+class QDataSetQuery;
+class QDatabaseSlot;
+
+// The result of a query as the product-data layer builds it. The query owns
+// it and copies it with Clone (a copy of a result keeps what the result was
+// built for, not its rows, which come back with the next run).
+class QQueryResultData {
+public:
+    virtual ~QQueryResultData() = default;
+    virtual std::unique_ptr<QQueryResultData> Clone() const = 0;
+    // The number of matching records.
+    virtual int GetMatchCount() const = 0;
+};
+
+class QProductData {
+public:
+    virtual ~QProductData() = default;
+
+    // Runs query n of the data set (and the chain of its first children);
+    // the match count, -1 when there is no query n or no database slot.
+    virtual int RunQuery(QDataSet& dataSet, int nQuery) = 0;
+    // Reads the named field of the record at a result position of query n
+    // as text; false when it cannot be read.
+    virtual bool GetResultField(QDataSet& dataSet, int nQuery, int nPosition, std::u16string_view field,
+                                std::u16string& out) = 0;
+    // Builds the filter text of the query's active conditions into the
+    // query's text; the query's owner is set.
+    virtual bool BuildFilterText(QDataSetQuery& query) = 0;
+    // Rebuilds the four record lists of query 0 of a product filter data set
+    // from its marks.
+    virtual void UpdateMarkedRecordLists(QDataSet& dataSet) = 0;
+    // Removes the genre, shop or maker conditions of query n that name
+    // entries no longer in the current lists, telling the user.
+    virtual void PruneGenreConditions(int nQuery, QDataSet& dataSet) = 0;
+    virtual void PruneShopConditions(int nQuery, QDataSet& dataSet) = 0;
+    virtual void PruneMakerConditions(int nQuery, QDataSet& dataSet) = 0;
+    // The pool slot of the data source with exactly that prefix, null when
+    // there is none (no such source, an index of 10 or more, no pool yet).
+    virtual QDatabaseSlot* FindDatabaseSlot(std::u16string_view sourceCode) = 0;
+};
+
+// The installed services (not owned); null uninstalls them.
+void SetProductData(QProductData* pServices);
+QProductData* GetProductData();
+
+}  // namespace zelk
