@@ -90,8 +90,8 @@ public:
     }
 
 private:
-    static constexpr int kMinRememberedNodes = 6;
-    static constexpr int kMemoWays = 8;
+    static constexpr int kMinRememberedNodes = 12;
+    static constexpr int kMemoWays = 4;
 
     struct Op {
         uint8_t element = QPE_COMPOSITE;

@@ -10,7 +10,8 @@
 // Matching never backtracks and never undoes an action: an action runs as
 // soon as its own node matched, also inside an alternative that later loses
 // or a sequence that later fails. Every alternative of an alternation is
-// tried and the longest one wins.
+// tried and the longest one wins. A repeated composite stops at the first
+// pass that fails or consumes nothing.
 //
 // All positions and lengths count UTF-16 code units. Single-threaded.
 
@@ -83,6 +84,11 @@ public:
     // class name or the literal.
     const std::u16string& GetText() const { return m_strText; }
     const std::u16string& GetExclusion() const { return m_strExclusion; }
+
+    // Whether SealPattern prepared this node; Unseal makes it match as a
+    // plain tree again.
+    bool IsSealed() const { return m_pProgram != nullptr; }
+    void Unseal() { m_pProgram.reset(); }
 
     uint8_t m_nElement = QPE_COMPOSITE;
     uint8_t m_nLink = 0;

@@ -135,10 +135,20 @@ struct ParseGuard {
     uint64_t stepLimit = UINT64_MAX;
 };
 
-uint64_t WorkBudget(int64_t length) { return 4'000'000 + 4'000 * static_cast<uint64_t>(length); }
+// A real script takes a few dozen steps a character; nested parentheses
+// take several times more for each level, so a budget some hundred times
+// the length stops only absurd nesting (in well under a second).
+uint64_t WorkBudget(int64_t length) { return 1'000'000 + 200 * static_cast<uint64_t>(length); }
 
 QPatternNode g_statementRoot;
 QPatternNode g_expressionRoot;
+// The same grammars unsealed, for compiles without shortcuts.
+QPatternNode g_statementPlain;
+QPatternNode g_expressionPlain;
+bool g_bShortcuts = true;
+
+QPatternNode& StatementRoot() { return g_bShortcuts ? g_statementRoot : g_statementPlain; }
+QPatternNode& ExpressionRoot() { return g_bShortcuts ? g_expressionRoot : g_expressionPlain; }
 bool g_bStatementGrammarBuilt = false;
 bool g_bExpressionGrammarBuilt = false;
 
@@ -168,6 +178,8 @@ NestedParses g_statementParses;
 NestedParses g_expressionParses;
 ParseGuard g_statementGuard;
 ParseGuard g_expressionGuard;
+// While a compile parses its expressions, they share one budget.
+uint64_t g_nExpressionStepLimit = UINT64_MAX;
 bool g_bTruncated = false;
 
 // Whether a nested parse may start; marks the parse aborted when not.
@@ -215,7 +227,7 @@ void NestedParse(QPatternNode& root, ParseGuard& guard, NestedParses& parses, vo
                  std::u16string_view text, int innerStart, int innerEnd) {
     if (guard.aborted) return;
     const uint64_t key = RangeKey(innerStart, innerEnd);
-    auto found = parses.ranges.find(key);
+    auto found = g_bShortcuts ? parses.ranges.find(key) : parses.ranges.end();
     if (found != parses.ranges.end()) {
         const auto [first, last] = found->second;
         // The replayed calls count as work like the parse they stand for.
@@ -242,7 +254,7 @@ int NestedStatements(std::u16string_view text, int start, int length, char16_t o
     int innerStart = 0;
     int innerEnd = 0;
     if (!InnerRange(text, start, length, open, close, innerStart, innerEnd)) return 1;
-    NestedParse(g_statementRoot, g_statementGuard, g_statementParses, MakeStatementNode, text, innerStart, innerEnd);
+    NestedParse(StatementRoot(), g_statementGuard, g_statementParses, MakeStatementNode, text, innerStart, innerEnd);
     return 1;
 }
 
@@ -265,7 +277,7 @@ int CallParenAction(std::u16string_view text, int start, int length) {
     while (after < text.size() &&
            (text[after] == u' ' || text[after] == u'\t' || text[after] == u'\r' || text[after] == u'\n'))
         ++after;
-    if (after < text.size() && text[after] == u';') return 1;
+    if (g_bShortcuts && after < text.size() && text[after] == u';') return 1;
     return ParenAction(text, start, length);
 }
 int BlockAction(std::u16string_view text, int start, int length) {
@@ -335,7 +347,7 @@ int NestAction(std::u16string_view text, int start, int length) {
     int innerStart = 0;
     int innerEnd = 0;
     if (!InnerRange(text, start, length, u'(', u')', innerStart, innerEnd)) return 1;
-    NestedParse(g_expressionRoot, g_expressionGuard, g_expressionParses, MakeExpressionNode, text, innerStart,
+    NestedParse(ExpressionRoot(), g_expressionGuard, g_expressionParses, MakeExpressionNode, text, innerStart,
                 innerEnd);
     return 1;
 }
@@ -512,6 +524,7 @@ void BuildExpressionGrammar() {
     if (g_bExpressionGrammarBuilt) return;
     g_expressionRoot = BuildExpressionRoot();
     g_expressionRoot.m_pAction = ExpressionAction;
+    g_expressionPlain = g_expressionRoot;
     SealPattern(g_expressionRoot);
     ReleasePatterns();
     g_bExpressionGrammarBuilt = true;
@@ -520,6 +533,7 @@ void BuildExpressionGrammar() {
 void BuildScriptGrammar() {
     if (!g_bStatementGrammarBuilt) {
         g_statementRoot = BuildStatementGrammar();
+        g_statementPlain = g_statementRoot;
         SealPattern(g_statementRoot);
         ReleasePatterns();
         g_bStatementGrammarBuilt = true;
@@ -529,6 +543,8 @@ void BuildScriptGrammar() {
 }
 
 bool IsScriptGrammarBuilt() { return g_bStatementGrammarBuilt && g_bExpressionGrammarBuilt; }
+
+void SetScriptCompileShortcuts(bool enabled) { g_bShortcuts = enabled; }
 
 QPatternNode& GetStatementGrammarRoot() {
     BuildScriptGrammar();
@@ -587,9 +603,10 @@ bool MatchExpressionRange(std::u16string_view text, int start, int end, std::vec
     // another keeps them, since it reads the same text.
     if (!outerPending) g_expressionParses.Clear();
     g_pExpressionPending = &pending;
-    g_expressionGuard = ParseGuard{0, false, QPatternNode::s_nSteps + WorkBudget(end - start)};
+    g_expressionGuard = ParseGuard{0, false,
+                                   std::min(QPatternNode::s_nSteps + WorkBudget(end - start), g_nExpressionStepLimit)};
 
-    ParseRange(g_expressionRoot, g_expressionGuard, text, start, end);
+    ParseRange(ExpressionRoot(), g_expressionGuard, text, start, end);
     const bool complete = !g_expressionGuard.aborted;
     out = pending.TakeAll();
 
@@ -644,7 +661,7 @@ void CompileScriptText(std::u16string_view text, std::u16string& nameOut, QScrip
     int pos = 0;
     while (pos < length) {
         const size_t mark = g_statementPending.Mark();
-        const int n = g_statementRoot.Match(text, pos, length);
+        const int n = StatementRoot().Match(text, pos, length);
         if (g_statementGuard.aborted) {
             // Drop what the statement that hit the limit made.
             g_statementPending.Truncate(mark, pos);
@@ -660,7 +677,9 @@ void CompileScriptText(std::u16string_view text, std::u16string& nameOut, QScrip
     out.m_nStart = 0;
     out.m_nLength = length;
     out.m_children = g_statementPending.TakeAll();
+    g_nExpressionStepLimit = QPatternNode::s_nSteps + WorkBudget(length);
     ParseExpressions(out, text, nullptr);
+    g_nExpressionStepLimit = UINT64_MAX;
     FinishScriptTree(out, text, nameOut, nullptr);
 
     if (info) {

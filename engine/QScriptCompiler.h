@@ -44,6 +44,13 @@ void BuildScriptGrammar();
 // Builds the expression grammar alone (BuildScriptGrammar calls it).
 void BuildExpressionGrammar();
 bool IsScriptGrammarBuilt();
+
+// The compile takes shortcuts that leave its result unchanged: sealed
+// grammars, a replay of a bracketed part that was parsed before in place of
+// parsing it again, and no parse of a call's argument list (the call node
+// drops whatever it would make). Turned off, it compiles the long way, as
+// the grammars read; tests compare the two. On by default.
+void SetScriptCompileShortcuts(bool enabled);
 QPatternNode& GetStatementGrammarRoot();
 QPatternNode& GetExpressionGrammarRoot();
 

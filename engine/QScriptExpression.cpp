@@ -14,116 +14,162 @@ namespace {
 // trees from elsewhere are not followed further than this.
 constexpr int kMaxRegroupDepth = 4 * QSCRIPT_MAX_NESTING + 64;
 
+// The kind a precedence pass gives each operator word.
 struct OperatorWord {
     std::u16string_view text;
     uint32_t kind;
 };
+constexpr OperatorWord kOperatorWords[] = {
+    {u"++", QSO_INCREMENT},        {u"--", QSO_DECREMENT},       {u"*", QSO_MULTIPLY},
+    {u"/", QSO_DIVIDE},            {u"+", QSO_ADD},              {u"-", QSO_SUBTRACT},
+    {u"%", QSO_REMAINDER},         {u"!", QSO_NOT},              {u"==", QSO_EQUAL},
+    {u"!=", QSO_NOT_EQUAL},        {u">=", QSO_GREATER_EQUAL},   {u"<=", QSO_LESS_EQUAL},
+    {u"<+", QSO_CONTAINS},         {u"<-", QSO_NOT_CONTAINS},    {u">", QSO_GREATER},
+    {u"<", QSO_LESS},              {u"&&", QSO_AND},             {u"||", QSO_OR},
+    {u"=", QSO_ASSIGN},            {u"*=", QSO_MULTIPLY_ASSIGN}, {u"/=", QSO_DIVIDE_ASSIGN},
+    {u"+=", QSO_ADD_ASSIGN},       {u"-=", QSO_SUBTRACT_ASSIGN}, {u"%=", QSO_REMAINDER_ASSIGN},
+};
 
-// The kind a pass gives an unresolved operator, 0 when the pass does not
-// take it.
-uint32_t PassKind(const QScriptNode& node, std::u16string_view text, std::initializer_list<OperatorWord> pass) {
+// For an unresolved operator the kind its word would get, else 0. The
+// passes read it from a list kept beside the children, so a node's text is
+// looked at once, not once per pass.
+uint32_t WordKind(const QScriptNode& node, std::u16string_view text) {
     if (node.m_nKind != OPERATOR_C) return 0;
     const std::u16string_view word = GetNodeTextView(text, node);
-    for (const OperatorWord& op : pass) {
+    for (const OperatorWord& op : kOperatorWords) {
         if (op.text == word) return op.kind;
     }
     return 0;
 }
 
+bool InPass(uint32_t kind, std::initializer_list<uint32_t> pass) {
+    if (!kind) return false;
+    for (uint32_t k : pass) {
+        if (k == kind) return true;
+    }
+    return false;
+}
+
+// The children of the node being regrouped with the word kind of each.
+struct Flat {
+    std::vector<QScriptNode>& nodes;
+    std::vector<uint32_t> words;
+};
+
 // One two-operand pass, left to right: an operator takes the element before
 // it and the one after it. Done as one sweep into a new list, so a long
 // statement does not cost a removal from the middle for every operator.
-void BinaryPass(QScriptNode& x, std::u16string_view text, std::initializer_list<OperatorWord> pass) {
-    std::vector<QScriptNode>& in = x.m_children;
+void BinaryPass(Flat& flat, std::initializer_list<uint32_t> pass) {
+    std::vector<QScriptNode>& in = flat.nodes;
     if (in.size() < 3) return;
     bool any = false;
-    for (size_t j = 1; j + 1 < in.size() && !any; ++j) any = PassKind(in[j], text, pass) != 0;
+    for (size_t j = 1; j + 1 < in.size() && !any; ++j) any = InPass(flat.words[j], pass);
     if (!any) return;
     std::vector<QScriptNode> out;
+    std::vector<uint32_t> words;
     out.reserve(in.size());
+    words.reserve(in.size());
     out.push_back(std::move(in[0]));
+    words.push_back(flat.words[0]);
     size_t j = 1;
     while (j + 1 < in.size()) {
-        const uint32_t kind = PassKind(in[j], text, pass);
-        if (kind) {
+        if (InPass(flat.words[j], pass)) {
             QScriptNode op = std::move(in[j]);
-            op.m_nKind = kind;
+            op.m_nKind = flat.words[j];
             op.m_children.clear();
             op.m_children.push_back(std::move(out.back()));
             op.m_children.push_back(std::move(in[j + 1]));
             out.back() = std::move(op);
+            words.back() = 0;
             j += 2;
         } else {
             out.push_back(std::move(in[j]));
+            words.push_back(flat.words[j]);
             ++j;
         }
     }
-    for (; j < in.size(); ++j) out.push_back(std::move(in[j]));
+    for (; j < in.size(); ++j) {
+        out.push_back(std::move(in[j]));
+        words.push_back(flat.words[j]);
+    }
     in = std::move(out);
+    flat.words = std::move(words);
 }
 
 // The postfix pass: "++" or "--" right after a name takes the name and is
 // moved to the end of the statement, so the step runs after the rest of it.
 // After a move the scan goes on two places further on, past the two
 // elements that slid into the freed places.
-void PostfixPass(QScriptNode& x, std::u16string_view text, QScriptNode& s, std::vector<QScriptNode>& moved) {
+void PostfixPass(Flat& flat, bool atStatement, std::vector<QScriptNode>& moved) {
     bool any = false;
-    for (size_t j = 1; j < x.m_children.size() && !any; ++j)
-        any = PassKind(x.m_children[j], text, {{u"++", QSO_INCREMENT}, {u"--", QSO_DECREMENT}}) != 0;
+    for (size_t j = 1; j < flat.nodes.size() && !any; ++j) any = InPass(flat.words[j], {QSO_INCREMENT, QSO_DECREMENT});
     if (!any) return;
-    std::vector<QScriptNode> in = std::move(x.m_children);
-    x.m_children.clear();
-    std::vector<QScriptNode> out;
-    out.reserve(in.size());
-    if (!in.empty()) {
-        out.push_back(std::move(in[0]));
-        size_t j = 1;
-        while (j < in.size()) {
-            const uint32_t kind = PassKind(in[j], text, {{u"++", QSO_INCREMENT}, {u"--", QSO_DECREMENT}});
-            if (kind && !out.empty() && out.back().m_nKind == OP_IDENTIFIER_C) {
-                QScriptNode op = std::move(in[j]);
-                ++j;
-                op.m_nKind = kind;
-                op.m_children.clear();
-                op.m_children.push_back(std::move(out.back()));
-                out.pop_back();
-                // At the top the statement is the list being scanned, so the
-                // moved node joins its end and is scanned too.
-                if (&x == &s) {
-                    in.push_back(std::move(op));
-                } else {
-                    moved.push_back(std::move(op));
-                }
-                for (int k = 0; k < 2 && j < in.size(); ++k) out.push_back(std::move(in[j++]));
+    std::vector<QScriptNode> in = std::move(flat.nodes);
+    std::vector<uint32_t> inWords = std::move(flat.words);
+    std::vector<QScriptNode>& out = flat.nodes;
+    std::vector<uint32_t>& words = flat.words;
+    out.clear();
+    words.clear();
+    out.push_back(std::move(in[0]));
+    words.push_back(inWords[0]);
+    size_t j = 1;
+    while (j < in.size()) {
+        const uint32_t kind = inWords[j];
+        if (InPass(kind, {QSO_INCREMENT, QSO_DECREMENT}) && !out.empty() && out.back().m_nKind == OP_IDENTIFIER_C) {
+            QScriptNode op = std::move(in[j]);
+            ++j;
+            op.m_nKind = kind;
+            op.m_children.clear();
+            op.m_children.push_back(std::move(out.back()));
+            out.pop_back();
+            words.pop_back();
+            // At the top the statement is the list being scanned, so the
+            // moved node joins its end and is scanned too.
+            if (atStatement) {
+                in.push_back(std::move(op));
+                inWords.push_back(0);
             } else {
-                out.push_back(std::move(in[j]));
-                ++j;
+                moved.push_back(std::move(op));
             }
+            for (int k = 0; k < 2 && j < in.size(); ++k, ++j) {
+                out.push_back(std::move(in[j]));
+                words.push_back(inWords[j]);
+            }
+        } else {
+            out.push_back(std::move(in[j]));
+            words.push_back(inWords[j]);
+            ++j;
         }
     }
-    x.m_children = std::move(out);
 }
 
-void NotPass(QScriptNode& x, std::u16string_view text) {
-    std::vector<QScriptNode>& in = x.m_children;
+// "!" takes the element that follows it.
+void NotPass(Flat& flat) {
+    std::vector<QScriptNode>& in = flat.nodes;
     bool any = false;
-    for (size_t j = 0; j < in.size() && !any; ++j) any = PassKind(in[j], text, {{u"!", QSO_NOT}}) != 0;
+    for (size_t j = 0; j < in.size() && !any; ++j) any = flat.words[j] == QSO_NOT;
     if (!any) return;
     std::vector<QScriptNode> out;
+    std::vector<uint32_t> words;
     out.reserve(in.size());
+    words.reserve(in.size());
     size_t j = 0;
     while (j < in.size()) {
-        if (PassKind(in[j], text, {{u"!", QSO_NOT}})) {
+        if (flat.words[j] == QSO_NOT) {
             QScriptNode op = std::move(in[j]);
             ++j;
             op.m_nKind = QSO_NOT;
             if (j < in.size()) op.m_children.push_back(std::move(in[j++]));
             out.push_back(std::move(op));
+            words.push_back(0);
         } else {
-            out.push_back(std::move(in[j++]));
+            out.push_back(std::move(in[j]));
+            words.push_back(flat.words[j]);
+            ++j;
         }
     }
     in = std::move(out);
+    flat.words = std::move(words);
 }
 
 // Increments moved out of a nested expression wait here until the walk over
@@ -141,35 +187,28 @@ void RegroupAt(QScriptNode& x, std::u16string_view text, QScriptNode& s, std::ve
         }
     }
 
+    Flat flat{x.m_children, {}};
+    flat.words.reserve(x.m_children.size());
     bool operators = false;
-    for (const QScriptNode& child : x.m_children) operators = operators || child.m_nKind == OPERATOR_C;
+    for (const QScriptNode& child : x.m_children) {
+        flat.words.push_back(WordKind(child, text));
+        operators = operators || flat.words.back() != 0;
+    }
     if (!operators) return;
 
-    PostfixPass(x, text, s, moved);
-    if (x.m_children.size() >= 3) {
-        BinaryPass(x, text, {{u"*", QSO_MULTIPLY}, {u"/", QSO_DIVIDE}});
-        BinaryPass(x, text, {{u"+", QSO_ADD}, {u"-", QSO_SUBTRACT}});
-        BinaryPass(x, text, {{u"%", QSO_REMAINDER}});
+    PostfixPass(flat, &x == &s, moved);
+    if (flat.nodes.size() >= 3) {
+        BinaryPass(flat, {QSO_MULTIPLY, QSO_DIVIDE});
+        BinaryPass(flat, {QSO_ADD, QSO_SUBTRACT});
+        BinaryPass(flat, {QSO_REMAINDER});
     }
-    NotPass(x, text);
-    BinaryPass(x, text,
-               {{u"==", QSO_EQUAL},
-                {u"!=", QSO_NOT_EQUAL},
-                {u">=", QSO_GREATER_EQUAL},
-                {u"<=", QSO_LESS_EQUAL},
-                {u"<+", QSO_CONTAINS},
-                {u"<-", QSO_NOT_CONTAINS},
-                {u">", QSO_GREATER},
-                {u"<", QSO_LESS}});
-    BinaryPass(x, text, {{u"&&", QSO_AND}});
-    BinaryPass(x, text, {{u"||", QSO_OR}});
-    BinaryPass(x, text,
-               {{u"=", QSO_ASSIGN},
-                {u"*=", QSO_MULTIPLY_ASSIGN},
-                {u"/=", QSO_DIVIDE_ASSIGN},
-                {u"+=", QSO_ADD_ASSIGN},
-                {u"-=", QSO_SUBTRACT_ASSIGN},
-                {u"%=", QSO_REMAINDER_ASSIGN}});
+    NotPass(flat);
+    BinaryPass(flat, {QSO_EQUAL, QSO_NOT_EQUAL, QSO_GREATER_EQUAL, QSO_LESS_EQUAL, QSO_CONTAINS, QSO_NOT_CONTAINS,
+                      QSO_GREATER, QSO_LESS});
+    BinaryPass(flat, {QSO_AND});
+    BinaryPass(flat, {QSO_OR});
+    BinaryPass(flat, {QSO_ASSIGN, QSO_MULTIPLY_ASSIGN, QSO_DIVIDE_ASSIGN, QSO_ADD_ASSIGN, QSO_SUBTRACT_ASSIGN,
+                      QSO_REMAINDER_ASSIGN});
 }
 
 bool IsScope(const QScriptNode& node) {

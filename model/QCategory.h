@@ -138,6 +138,21 @@ public:
     std::u16string m_strLinkUrl;
     std::u16string m_strFolder;
     std::int32_t m_nButtonStyle = 0;
+
+    // ---- Page build: the Generate chain (engine/QObjectGenerate.cpp) ---------
+    // Appends this menu to the end of the object path and hands the three
+    // arguments on to the parent's Generate, returning its result, when the
+    // parent is a menu or a class; false otherwise (an object in the object box or a
+    // detached one builds nothing). The chain ends at the site, which builds
+    // the first page of the path and gives its file in outPagePath.
+    bool Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPath, int nPageIndex);
+
+    // ---- Page build: paths (engine/QSiteScriptCallback.cpp) -----------------
+    // Appends the menu's output folder path: the parent menu's path when the
+    // parent is a menu other than the top menu, then m_strFolder and "\".
+    // The top menu adds nothing to its sub-menus' paths; on its own it gives
+    // "\".
+    void GetFolderPath(std::u16string& out) const;
 };
 
 // The number of menus directly above the object, counted from its parent

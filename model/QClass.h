@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace zelk {
@@ -76,6 +77,14 @@ public:
     // Appends, for each data object and each of its data sets in order, the
     // data set followed by its child data sets, depth first.
     void CollectDataSets(std::vector<QNode*>& out);
+
+    // ---- Page build: the Generate chain (engine/QObjectGenerate.cpp) ---------
+    // Appends this class to the end of the object path and hands the three
+    // arguments on to the parent's Generate, returning its result, when the
+    // parent is a site; false otherwise (an object in the object box or a
+    // detached one builds nothing). The chain ends at the site, which builds
+    // the first page of the path and gives its file in outPagePath.
+    bool Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPath, int nPageIndex);
 
     QChildList<QCategory> m_menus;
     QChildList<QPage> m_pages;

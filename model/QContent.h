@@ -7,6 +7,7 @@
 // A page shares the content's handling of a content list (tree, search,
 // removal), so the free functions at the end serve both.
 
+#include "engine/QContentScripts.h"
 #include "model/QChildList.h"
 #include "model/QNode.h"
 
@@ -18,6 +19,9 @@
 #include <vector>
 
 namespace zelk {
+
+class QPage;
+class QSite;
 
 // Sub-kinds (the low byte of the flags).
 inline constexpr std::uint32_t QCONTENT_GENERAL = 0x1;
@@ -153,7 +157,55 @@ public:
     QContent** m_ppEditorSlot = nullptr;
     // Record pairs that a page script adds while the page is built; not stored.
     std::vector<std::pair<std::int32_t, std::int32_t>> m_recordPairs;
+
+    // ---- Page build: the Generate chain (engine/QObjectGenerate.cpp) ---------
+    // Appends this content to the end of the object path and hands the three
+    // arguments on to the parent's Generate, returning its result, when the
+    // parent is a content or a page; false otherwise (an object in the object box or a
+    // detached one builds nothing). The chain ends at the site, which builds
+    // the first page of the path and gives its file in outPagePath.
+    bool Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPath, int nPageIndex);
+
+    // ---- Page build: content scripts and the page script environment -------
+    // (engine/QContentScripts.cpp and engine/QSiteScriptCallback.cpp)
+
+    // The values this content's script wrote in the running page build;
+    // not stored, not copied.
+    QContentValues m_values;
+
+    // Runs the content's script once per page run, then its enabled
+    // sub-contents one heading level deeper (a disabled sub-content, and
+    // everything below it, is emptied instead). The script is the cached
+    // content template of the content's site named by the template name,
+    // else the first cached content script. nRuns becomes at least the
+    // number of runs this content and its sub-contents made (never more
+    // than QCS_MAX_PAGE_RUNS). Returns nRuns, or 0 when the cache holds no
+    // content script at all (the content and its sub-contents are then
+    // emptied and nothing runs).
+    int RunScript(QSite& site, std::u16string_view outputPath, std::u16string_view fileTitle, QPage& page,
+                  int& nLevel, int& nRuns);
+    // The chosen choice (the choice at the choice index), empty when the
+    // index is outside the choices.
+    std::u16string GetValueName() const;
+    // Sets the content's value of page run nRun (the values repeat in turn)
+    // under its name, then does the same for each sub-content. True.
+    bool FillNameBlocks(QNameBlockDictionary& dictionary, int nRun) const;
+
+    // The anchor of the content on its page: the title trimmed of space, CR,
+    // LF, BEL and TAB, every " " made "_" and every ":" removed.
+    std::u16string GetAnchorName() const;
+    // True while the content editor previews this content with that record
+    // position and field name picked.
+    bool IsPreviewTarget(std::int32_t nPosition, std::u16string_view field) const;
+    // Appends a pair to the record pairs (at most QCONTENT_MAX_RECORD_PAIRS;
+    // more are not kept) and returns the number of pairs.
+    int AddUsedRecord(std::int32_t nFirst, std::int32_t nSecond);
+    void ClearUsedRecords() { m_recordPairs.clear(); }
 };
+
+// The record pairs that one content keeps; scripts that add pairs on every
+// run of every build without clearing them stop growing the list here.
+inline constexpr std::size_t QCONTENT_MAX_RECORD_PAIRS = 100000;
 
 // Replaces dst's contents by deep copies of src's (each QContent::Assign),
 // added with the source content's parent as owner; returns dst.
@@ -170,5 +222,11 @@ QNode* FindInContents(const QChildList<QContent>& contents, const QObjectId& id)
 // list does not hold; else the new count, the owner stamped.
 int RemoveContentFrom(QChildList<QContent>& contents, QNode& owner, const QNode* pContent,
                       std::unique_ptr<QContent>& removed);
+
+// ---- Template folder of the site that holds an object (QPageTemplates.cpp) --
+// The content template folder ("コンテンツテンプレート") of the current template of
+// the site that holds the object (the object or its nearest site ancestor):
+// QSite::GetContentTemplateFolder. Empty when no site holds the object.
+std::u16string GetContentTemplateFolder(const QNode* pObject);
 
 }  // namespace zelk

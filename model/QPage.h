@@ -120,6 +120,27 @@ public:
     // Identifiers of the plug-in contents copied in for the running build;
     // not stored.
     std::vector<QObjectId> m_pluginCopies;
+
+    // ---- Page build: the Generate chain (engine/QObjectGenerate.cpp) ---------
+    // Appends this page to the end of the object path and hands the three
+    // arguments on to the parent's Generate, returning its result, when the
+    // parent is a menu or a class; false otherwise (an object in the object box or a
+    // detached one builds nothing). The chain ends at the site, which builds
+    // the first page of the path and gives its file in outPagePath.
+    bool Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPath, int nPageIndex);
+
+    // ---- Page build: content scripts and paths ------------------------------
+    // (engine/QContentScripts.cpp and engine/QSiteScriptCallback.cpp)
+
+    // Runs the scripts of the page's enabled contents, in order, for the
+    // page file at outputPath (a disabled content is emptied instead), and
+    // returns the number of page runs of the page: at least 1, 0 when this
+    // object is not a page. A content that asks for runs without end is
+    // stopped at QCS_MAX_PAGE_RUNS and the user is told once.
+    int RunContentScripts(QSite& site, std::u16string_view outputPath);
+    // The page's template file: the page template folder of its site, ""
+    // and the template name.
+    void GetTemplatePath(std::u16string& out) const;
 };
 
 // Removes a page's plug-in copies when it goes out of scope, so that a build
@@ -146,5 +167,11 @@ private:
 // Replaces dst's pages by deep copies of src's (each QPage::Assign), added
 // with the source page's parent as owner; returns dst.
 QChildList<QPage>& CopyPagesFrom(QChildList<QPage>& dst, const QChildList<QPage>& src);
+
+// ---- Template folder of the site that holds an object (QPageTemplates.cpp) --
+// The page template folder ("ページテンプレート") of the current template of
+// the site that holds the object (the object or its nearest site ancestor):
+// QSite::GetPageTemplateFolder. Empty when no site holds the object.
+std::u16string GetPageTemplateFolder(const QNode* pObject);
 
 }  // namespace zelk

@@ -18,6 +18,7 @@ namespace zelk {
 class QDataSet;
 class QDataSetQuery;
 class QDatabaseSlot;
+class QWorkspace;
 
 // The result of a query as the product-data layer builds it. The query owns
 // it and copies it with Clone (a copy of a result keeps what the result was
@@ -55,6 +56,16 @@ public:
     // The pool slot of the data source with exactly that prefix, null when
     // there is none (no such source, an index of 10 or more, no pool yet).
     virtual QDatabaseSlot* FindDatabaseSlot(std::u16string_view sourceCode) = 0;
+
+    // ---- The start-up load (QWorkspace::LoadSettings) ----
+    // Binds the database pool to the workspace's data sources and opens each
+    // source's product and user databases (at most 10 slots). Without an
+    // implementation there is nothing to open.
+    virtual void OpenDataSources(QWorkspace& /*workspace*/) {}
+    // Reads the genre tree, the shop list and the maker list of the data
+    // source "ZELK" from its data folder into the workspace; 1 only when all
+    // three files exist and load, else 0 (also without an implementation).
+    virtual int LoadProductLists(QWorkspace& /*workspace*/) { return 0; }
 };
 
 // The installed services (not owned); null uninstalls them.

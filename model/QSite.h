@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,7 +28,9 @@ namespace zelk {
 class QCategory;
 class QClass;
 class QContent;
+class QFolderTokenReport;
 class QPage;
+class QTextBuffer;
 
 // Property codes of a site.
 inline constexpr std::uint32_t QP_SITE_AUTHOR = 0x100;
@@ -107,6 +110,50 @@ public:
     // folders and the template come on top of it.
     void InitNewDefaults();
 
+    // ---- Work folder and current template (QSiteFolders.cpp) ----------------
+    // Everything a site keeps on disk lives in its work folder
+    // {root}\temporary\site_{time}_{serial}: "template\{name}" (its copies of
+    // templates), "data", "temporary" (preview output), "user" with "image"
+    // and "files", and "web" (publishing output). Folders are made and
+    // emptied only inside the work folder, and only when the program's root
+    // folder is known.
+
+    // The work folder, single backslashes, no trailing "\"; empty when the
+    // root folder cannot be found.
+    std::u16string GetWorkFolder() const;
+    // The folder a build writes into, ending in "\": {work}\temporary\ for
+    // QSITE_OUTPUT_PREVIEW, {work}\web\ for QSITE_OUTPUT_PUBLISH; empty for
+    // any other mode and when there is no work folder.
+    std::u16string GetOutputFolder() const;
+    // The name of the work folder's sub-folder with the site's templates.
+    std::u16string GetTemplateFolderName() const { return m_strTemplateFolder; }
+    // {work}\template\{template name}, the folder of the current template;
+    // empty when there is no work folder or the template name is not one
+    // safe path component.
+    std::u16string GetCurrentTemplateFolder() const;
+    // The page ("ページテンプレート") or content ("コンテンツテンプレート")
+    // template folder of the current template: {work}\{template folder
+    // name}\{template name}\..., no trailing "\"; empty when there is no
+    // work folder or either name is not one safe path component.
+    std::u16string GetPageTemplateFolder() const;
+    std::u16string GetContentTemplateFolder() const;
+
+    // Makes the current template ready for builds: empties {work}\temporary,
+    // copies the template's "css", "script" and "template_image" folders
+    // into it, sets the label ("サイト_" and the identifier with "_"), the
+    // template path ("template\{name}") and the template folder name, and
+    // reloads the template cache from the template folder (sample-site and
+    // preview-image folders left out). A missing template, or a template
+    // name that is not one safe path component, leaves the preview folder
+    // empty and the cache empty. Reports nothing.
+    void PrepareTemplate();
+    // A new site: InitNewDefaults, then the work folders ("template",
+    // "data", "temporary", "user", "user\image", "user\files"), the
+    // library's "default" template copied into {work}\template\default,
+    // and PrepareTemplate. Reports nothing; what cannot be made shows later
+    // as a build without template.
+    void InitNew();
+
     // Appends a class with the site as its parent and returns the new
     // count; a null object or one that is not a class is refused (-1, the
     // object stays with the caller).
@@ -150,6 +197,63 @@ public:
     // lists and the current content; the output folder stays.
     void ResetGeneratorState();
 
+    // ---- Page build: the site generator (engine/QSiteGenerator.cpp) ---------
+    // Builds the first page (kind QK_PAGE) of the object path, which the
+    // Generate chain collected from the page (or content) up to its class:
+    // one file per page run that the page's content scripts ask for, the
+    // first at outPagePath (its name and ".html", under the output folder
+    // of the current output mode), the others beside it as
+    // "{title}_%04d.html". Every written file is listed in
+    // m_generatedFiles; a file that cannot be written is not listed and is
+    // told to the user once per build (QSiteBuildScope). nPageIndex is -1
+    // from every caller: every page run is built. false, nothing written,
+    // when the path holds no page of this site, there is no output folder,
+    // the page's file would lie outside it, or the page's template is not
+    // in the template cache. Runs do not nest: a call while a page of any
+    // site is being built is refused (false).
+    bool Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPath, int nPageIndex);
+    // The preview build: output mode preview, the template's "css",
+    // "script" and "template_image" folders brought up to date in the
+    // temporary folder, then every page that the site's menus hold (not the
+    // pages a class holds itself) built through its Generate chain, with
+    // one report to the user for the whole build. Returns the number of
+    // pages built.
+    int BuildHtml();
+
+    // ---- Page build: paths (engine/QSiteScriptCallback.cpp) -----------------
+    // The output file of the first page (kind QK_PAGE) of the object path:
+    // m_strOutputFolder, the folder path of the page's menu (none for a page
+    // of the top menu or of a class), the file name and ".html", with every
+    // "\\" made "\". Returns that page, or null (out unspecified) when
+    // m_strOutputFolder is empty or the path holds no page.
+    QPage* GetPageOutputPath(const std::vector<QNode*>& objectPath, std::u16string& out) const;
+
+    // ---- Page build: template markers and link tokens -----------------------
+    // (engine/QTemplateMarkers.cpp and engine/QLinkTokens.cpp; the helpers
+    // they share with the generator are in those headers.)
+
+    // Menu script blocks: for each menu script of the template cache, in
+    // order, the first "<!--__{name}開始__-->...<!--__{name}終了__-->" of the
+    // page is replaced by what the script writes; a script whose block is
+    // absent does not run. Scripts run with the callback and a fresh
+    // environment list; an empty callback means SiteScriptCallback. true.
+    bool ExpandScriptBlocks(QTextBuffer& page, const QScriptCallback& callback = {});
+    // Value markers (site name, description, author, year, menu path, page
+    // title and summary; only when pPage is a page) and style image blocks.
+    // outputPath is the page's output file, the base of the menu path's
+    // links. clock gives seconds since 1970 for the year; empty means the
+    // system clock. An empty text or no page leaves the text as it is. true.
+    bool ExpandValueMarkers(std::u16string& text, std::u16string_view outputPath, const QNode* pPage,
+                            const std::function<std::int64_t()>& clock = {}) const;
+    // _ID_LINK(id), _DATA_FOLDER(path) and _IMAGE_FOLDER(path[,w,h]) become
+    // paths relative to outputPath, the folder tokens' files being copied
+    // (or resized) into the output folder when their times differ. A folder
+    // token that would read outside its user folder or write outside the
+    // output folder stays as written and is collected in pReport (or, with
+    // no report, told to the user at once). true.
+    bool ExpandLinkTokens(std::u16string& text, std::u16string_view outputPath,
+                          QFolderTokenReport* pReport = nullptr) const;
+
     std::u16string m_strDescription;
     std::u16string m_strUrl;
     std::u16string m_strAuthor;
@@ -181,5 +285,25 @@ public:
     // The site whose page is being built, null otherwise.
     static QSite* s_pCurrentSite;
 };
+
+// ---- Names of the site folders and template files (QSiteFolders.cpp) ------
+// "temporary" and "data" are the workspace's (TemporaryFolderName,
+// DataFolderName).
+std::u16string WebFolderName();              // "web"
+std::u16string TemplateFolderName();         // "template"
+std::u16string CssFolderName();              // "css"
+std::u16string ScriptFolderName();           // "script"
+std::u16string TemplateImageFolderName();    // "template_image"
+std::u16string SampleSiteFolderName();       // "サンプルサイト"
+std::u16string PreviewImageFolderName();     // "プレビューイメージ"
+std::u16string PageTemplateFolderName();     // "ページテンプレート"
+std::u16string ContentTemplateFolderName();  // "コンテンツテンプレート"
+std::u16string ScriptFileName();             // "zelk.js"
+// The name of the template a new site receives from the library.
+std::u16string DefaultTemplateName();        // "default"
+
+// The program's template library, {root}\template, no trailing "\"; empty
+// when the root folder cannot be found.
+std::u16string GetTemplateLibraryFolder();
 
 }  // namespace zelk

@@ -1,0 +1,417 @@
+// _ID_LINK, _DATA_FOLDER and _IMAGE_FOLDER: links between the pages of a
+// project and the user's files brought into the output folder.
+
+#include "engine/QLinkTokens.h"
+
+#include "engine/QImageFile.h"
+#include "model/QCategory.h"
+#include "model/QNodeKinds.h"
+#include "model/QObjectId.h"
+#include "model/QPage.h"
+#include "model/QProject.h"
+#include "model/QSite.h"
+#include "model/QWorkspace.h"
+#include "model/util/FileUtil.h"
+#include "model/util/PathForm.h"
+#include "model/util/PosixFile.h"
+#include "model/util/QNotifier.h"
+#include "model/util/QTextBuffer.h"
+#include "model/util/SafeName.h"
+#include "model/util/StringUtil.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace zelk {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::u16string_view kIdLinkPattern = u"_ID_LINK(*)";
+constexpr std::u16string_view kDataFolderPattern = u"_DATA_FOLDER(*)";
+constexpr std::u16string_view kImageFolderPattern = u"_IMAGE_FOLDER(*)";
+
+void ReplaceEvery(std::u16string& text, std::u16string_view from, std::u16string_view to) {
+    if (from.empty()) return;
+    for (std::size_t pos = text.find(from); pos != std::u16string::npos; pos = text.find(from, pos + to.size())) {
+        text.replace(pos, from.size(), to);
+    }
+}
+
+std::u16string CollapseBackslashPairs(std::u16string_view path) {
+    std::u16string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        out.push_back(path[i]);
+        if (path[i] == u'\\' && i + 1 < path.size() && path[i + 1] == u'\\') ++i;
+    }
+    return out;
+}
+
+std::u16string WithoutTrailingBackslashes(std::u16string path) {
+    while (path.size() > 1 && path.back() == u'\\') path.pop_back();
+    return path;
+}
+
+bool HasParentComponent(const fs::path& path) {
+    return std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; });
+}
+
+// true when path is base or lies below it, comparing whole components.
+bool IsWithin(const fs::path& path, const fs::path& base) {
+    auto p = path.begin();
+    for (auto b = base.begin(); b != base.end(); ++b, ++p) {
+        if (b->empty()) continue;  // the empty last part of a base ending in "/"
+        if (p == path.end() || *p != *b) return false;
+    }
+    return true;
+}
+
+// Last-write time in whole seconds of a regular file; false for anything
+// else. Read directly rather than through the wildcard-aware utilities, since
+// a user's file may have "*" or "?" in its name.
+bool RegularFileTime(std::u16string_view path, struct stat& info) {
+    return ::stat(ToFsPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool WriteTimeOf(std::u16string_view path, std::int64_t& seconds) {
+    struct stat info {};
+    if (::stat(ToFsPath(path).c_str(), &info) != 0) return false;
+    seconds = info.st_mtim.tv_sec;
+    return true;
+}
+
+bool GiveTimes(std::u16string_view path, const struct stat& source) {
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    return ::utimensat(AT_FDCWD, ToFsPath(path).c_str(), times, 0) == 0;
+}
+
+bool CopyThroughTemporary(std::u16string_view source, std::u16string_view destination) {
+    struct stat info {};
+    PosixFile in = PosixFile::OpenRegular(source, info);
+    if (!in.IsOpen()) return false;
+    const fs::path target = ToFsPath(destination);
+    std::string temp = (target.parent_path() / (".zelk-copy-XXXXXX")).string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return false;
+    PosixFile out(fd);
+    bool ok = ::fchmod(fd, info.st_mode & 0777) == 0;
+    std::string buffer(std::size_t{1} << 16, '\0');
+    while (ok) {
+        const long long n = in.Read(buffer.data(), buffer.size());
+        if (n < 0) ok = false;
+        if (n <= 0) break;
+        ok = out.WriteAll(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    }
+    if (ok) {
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        ok = ::futimens(fd, times) == 0;
+    }
+    ok = out.Close() && ok;
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) ok = false;
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+// The folder path of a menu below the top menu: its parent's (when that is
+// a menu other than the top menu), then its own folder and "\". false when a
+// folder on the way is not one safe component.
+bool AppendMenuFolderPath(const QCategory& menu, std::u16string& out) {
+    std::vector<const QCategory*> chain{&menu};
+    for (const QNode* p = menu.m_pParent; p && p->m_nKind == QK_MENU; p = p->m_pParent) {
+        const auto* parent = static_cast<const QCategory*>(p);
+        if (parent->IsTopMenu()) break;
+        chain.push_back(parent);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        const std::u16string& folder = (*it)->m_strFolder;
+        if (!folder.empty() && !IsSafePathComponent(folder)) return false;
+        out += folder;
+        out += u'\\';
+    }
+    return true;
+}
+
+// The project whose sites an _ID_LINK searches: the one above the site,
+// which in the program is the workspace's.
+QNode& ProjectOf(const QSite& site) {
+    for (QNode* p = site.m_pParent; p; p = p->m_pParent) {
+        if (p->m_nKind == QK_PROJECT) return *p;
+    }
+    return g_workspace.m_project;
+}
+
+QNode* FindInProject(QNode& project, const QObjectId& id) {
+    if (project.m_nKind == QK_PROJECT) return static_cast<QProject&>(project).FindById(id, false);
+    return project.FindById(id);
+}
+
+// One folder of the site: where a token's files come from and where their
+// copies go.
+struct TokenFolders {
+    bool bUsable = false;  // the site has a work and an output folder
+    bool bSafe = false;    // the folder names from the project are plain names
+    std::u16string work;
+    std::u16string source;
+    std::u16string destination;
+};
+
+TokenFolders FoldersOf(const QSite& site, const std::u16string& kindFolder) {
+    TokenFolders folders;
+    folders.work = site.GetWorkFolder();
+    const std::u16string output = site.GetOutputFolder();
+    folders.bUsable = !folders.work.empty() && !output.empty();
+    folders.bSafe = IsSafePathComponent(site.m_strUserFolder) && IsSafePathComponent(kindFolder);
+    folders.source = folders.work + u'\\' + site.m_strUserFolder + u'\\' + kindFolder;
+    folders.destination = output + site.m_strUserFolder + u'\\' + kindFolder;
+    return folders;
+}
+
+// Source and destination of a token stay inside their folders, and inside
+// the work folder once links are resolved (so a linked "user" folder cannot
+// lead out either).
+bool IsConfined(const TokenFolders& folders, std::u16string_view source, std::u16string_view destination) {
+    return folders.bSafe && IsPathInsideFolder(source, folders.source) && IsPathInsideFolder(source, folders.work) &&
+           IsPathInsideFolder(destination, folders.destination) && IsPathInsideFolder(destination, folders.work);
+}
+
+void RecordCopy(int result, std::u16string_view destination, QFolderTokenReport& report) {
+    if (result < 0) report.AddNotWritten(destination);
+}
+
+}  // namespace
+
+// ---- Report -------------------------------------------------------------
+
+void QFolderTokenReport::AddRefused(std::u16string_view token) {
+    if (std::find(m_refused.begin(), m_refused.end(), token) == m_refused.end()) m_refused.emplace_back(token);
+}
+
+void QFolderTokenReport::AddNotWritten(std::u16string_view path) {
+    if (std::find(m_notWritten.begin(), m_notWritten.end(), path) == m_notWritten.end())
+        m_notWritten.emplace_back(path);
+}
+
+bool QFolderTokenReport::Notify() {
+    if (IsEmpty()) return false;
+    std::u16string text;
+    auto list = [&text](std::u16string_view heading, const std::vector<std::u16string>& entries) {
+        if (entries.empty()) return;
+        if (!text.empty()) text += u"\r\n\r\n";
+        text += heading;
+        const std::size_t shown = std::min<std::size_t>(entries.size(), QLINK_MAX_LISTED);
+        for (std::size_t i = 0; i < shown; ++i) text += u"\r\n" + entries[i];
+        if (entries.size() > shown) text += Format(u"\r\nほか %d 件", static_cast<int>(entries.size() - shown));
+    };
+    list(QLINK_MSG_REFUSED, m_refused);
+    list(QLINK_MSG_NOT_WRITTEN, m_notWritten);
+    m_refused.clear();
+    m_notWritten.clear();
+    NotifyUser(text, QMB_OK | QMB_ICONWARNING);
+    return true;
+}
+
+// ---- Pieces ---------------------------------------------------------------
+
+int SplitTokenArguments(std::u16string_view token, std::vector<std::u16string>& parts) {
+    std::u16string text;
+    text.reserve(token.size());
+    for (char16_t c : token) {
+        if (c == u'(')
+            text.push_back(u',');
+        else if (c != u')')
+            text.push_back(c);
+    }
+    return SplitString(parts, text, u",");
+}
+
+std::u16string TokenArgumentPath(std::u16string_view argument) {
+    std::u16string path(argument);
+    ReplaceEvery(path, u"./", u"/");
+    std::replace(path.begin(), path.end(), u'/', u'\\');
+    return path;
+}
+
+std::u16string JoinTokenPath(std::u16string_view folder, std::u16string_view path) {
+    std::u16string joined(folder);
+    joined += u'\\';
+    joined += path;
+    return CollapseBackslashPairs(joined);
+}
+
+std::u16string MakeResizedImageName(std::u16string_view path, std::u16string_view width,
+                                    std::u16string_view height) {
+    const std::size_t dot = path.rfind(u'.');
+    const std::u16string_view base = dot == std::u16string_view::npos ? std::u16string_view() : path.substr(0, dot);
+    const std::u16string_view extension = dot == std::u16string_view::npos ? path : path.substr(dot);
+    std::u16string name(base);
+    name += u"_s";
+    name += width;
+    name += u'x';
+    name += height;
+    name += extension;
+    return name;
+}
+
+bool IsPathInsideFolder(std::u16string_view path, std::u16string_view folder) {
+    if (path.empty() || folder.empty()) return false;
+    const fs::path target = ToFsPath(path);
+    const fs::path base = ToFsPath(WithoutTrailingBackslashes(std::u16string(folder)));
+    if (!target.is_absolute() || !base.is_absolute()) return false;
+    if (HasParentComponent(target) || HasParentComponent(base)) return false;
+    if (!IsWithin(target.lexically_normal(), base.lexically_normal())) return false;
+    std::error_code ec;
+    const fs::path resolvedTarget = fs::weakly_canonical(target, ec);
+    if (ec) return false;
+    const fs::path resolvedBase = fs::weakly_canonical(base, ec);
+    if (ec) return false;
+    return IsWithin(resolvedTarget, resolvedBase);
+}
+
+bool GetLinkedPageFile(const QNode& target, std::u16string& path) {
+    const QSite* pSite = nullptr;
+    const QCategory* pMenu = nullptr;
+    const QPage* pPage = nullptr;
+    for (const QNode* p = &target; p; p = p->m_pParent) {
+        if (p->m_nKind == QK_SITE && !pSite) pSite = static_cast<const QSite*>(p);
+        if (p->m_nKind == QK_MENU && !pMenu) pMenu = static_cast<const QCategory*>(p);
+        if (p->m_nKind == QK_PAGE && !pPage) pPage = static_cast<const QPage*>(p);
+    }
+    if (!pSite || !pMenu || !pPage) return false;
+    if (!IsSafePathComponent(pPage->m_strFileName)) return false;
+    std::u16string file = pSite->GetOutputFolder();
+    if (file.empty()) return false;
+    if (!pMenu->IsTopMenu() && !AppendMenuFolderPath(*pMenu, file)) return false;
+    file += u'\\';
+    file += pPage->m_strFileName;
+    file += u".html";
+    path = CollapseBackslashPairs(file);
+    return true;
+}
+
+int CopyFileIfTimeDiffers(std::u16string_view source, std::u16string_view destination) {
+    struct stat info {};
+    if (!RegularFileTime(source, info)) return 0;
+    std::int64_t destinationTime = 0;
+    if (WriteTimeOf(destination, destinationTime) && destinationTime == info.st_mtim.tv_sec) return 0;
+    CreateFolderChain(destination);
+    return CopyThroughTemporary(source, destination) ? 1 : -1;
+}
+
+int ResizeImageIfTimeDiffers(std::u16string_view source, std::u16string_view destination, std::int32_t width,
+                             std::int32_t height) {
+    struct stat info {};
+    if (!RegularFileTime(source, info)) return 0;
+    std::int64_t destinationTime = 0;
+    if (WriteTimeOf(destination, destinationTime) && destinationTime == info.st_mtim.tv_sec) return 0;
+    if (width <= 0 || height <= 0) return 0;
+    CreateFolderChain(destination);
+    QImageFile image;
+    if (!image.Load(source) || !image.Resize(width, height, QIMG_INTER_LINEAR) || !image.Save(destination)) return -1;
+    return GiveTimes(destination, info) ? 1 : -1;
+}
+
+// ---- The site's operation ---------------------------------------------------
+
+bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPath,
+                             QFolderTokenReport* pReport) const {
+    if (text.empty()) return true;
+    QFolderTokenReport ownReport;
+    QFolderTokenReport& report = pReport ? *pReport : ownReport;
+    QTextBuffer page(std::move(text));
+    std::vector<std::u16string> parts;
+    std::u16string token;
+
+    // A replacement is never scanned again: a folder or file name that looks
+    // like a token cannot make a scan run without end.
+    QNode& project = ProjectOf(*this);
+    for (int p = page.Find(0, token, kIdLinkPattern); p >= 0; p = page.Find(p, token, kIdLinkPattern)) {
+        parts.clear();
+        QObjectId id;
+        QNode* pTarget = nullptr;
+        std::u16string file;
+        if (SplitTokenArguments(token, parts) != 2 || !QObjectId::Parse(parts[1], id) ||
+            !(pTarget = FindInProject(project, id)) || !GetLinkedPageFile(*pTarget, file)) {
+            ++p;
+            continue;
+        }
+        std::u16string link = MakeRelativePath(file, outputPath);
+        if (pTarget->m_nKind == QK_CONTENT) {
+            link += u'#';
+            link += pTarget->m_strTitle;
+        }
+        std::replace(link.begin(), link.end(), u'\\', u'/');
+        ReplaceEvery(link, u"//", u"/");
+        page.ReplaceFirst(token, p, link);
+        p += static_cast<int>(std::max<std::size_t>(link.size(), 1));
+    }
+
+    const TokenFolders files = FoldersOf(*this, m_strFilesFolder);
+    const TokenFolders images = FoldersOf(*this, m_strImageFolder);
+
+    // Replaces every occurrence of the token (one copy for them all) and
+    // gives the position after the first replacement.
+    auto replaceAll = [&page](const std::u16string& whole, int p, std::u16string_view by) {
+        ReplaceEvery(page.m_strText, whole, by);
+        return p + static_cast<int>(std::max<std::size_t>(by.size(), 1));
+    };
+
+    for (int p = page.Find(0, token, kDataFolderPattern); p >= 0; p = page.Find(p, token, kDataFolderPattern)) {
+        parts.clear();
+        if (SplitTokenArguments(token, parts) != 2 || !files.bUsable) {
+            ++p;
+            continue;
+        }
+        const std::u16string path = TokenArgumentPath(parts[1]);
+        const std::u16string source = JoinTokenPath(files.source, path);
+        const std::u16string destination = JoinTokenPath(files.destination, path);
+        if (!IsConfined(files, source, destination)) {
+            report.AddRefused(token);
+            ++p;
+            continue;
+        }
+        RecordCopy(CopyFileIfTimeDiffers(source, destination), destination, report);
+        p = replaceAll(token, p, MakeRelativePath(destination, outputPath));
+    }
+
+    for (int p = page.Find(0, token, kImageFolderPattern); p >= 0; p = page.Find(p, token, kImageFolderPattern)) {
+        parts.clear();
+        const int count = SplitTokenArguments(token, parts);
+        if ((count != 2 && count != 4) || !images.bUsable) {
+            ++p;
+            continue;
+        }
+        const std::u16string path = TokenArgumentPath(parts[1]);
+        const std::u16string source = JoinTokenPath(images.source, path);
+        const std::u16string destination =
+            count == 2 ? JoinTokenPath(images.destination, path)
+                       : JoinTokenPath(images.destination, MakeResizedImageName(path, parts[2], parts[3]));
+        if (!IsConfined(images, source, destination)) {
+            report.AddRefused(token);
+            ++p;
+            continue;
+        }
+        if (count == 2) {
+            RecordCopy(CopyFileIfTimeDiffers(source, destination), destination, report);
+        } else {
+            RecordCopy(ResizeImageIfTimeDiffers(source, destination, ParseInteger(parts[2], 10),
+                                                ParseInteger(parts[3], 10)),
+                       destination, report);
+        }
+        p = replaceAll(token, p, MakeRelativePath(destination, outputPath));
+    }
+
+    text = std::move(page.m_strText);
+    if (!pReport) ownReport.Notify();
+    return true;
+}
+
+}  // namespace zelk

@@ -1,0 +1,116 @@
+#pragma once
+// The tokens of a finished page that only make sense once the page's place
+// on disk is known (QSite::ExpandLinkTokens, declared with the site):
+//   _ID_LINK(time::serial)        a link to the page of a project object
+//                                 ("#" and the title added for a content);
+//   _DATA_FOLDER(path)            a file of the site's user files folder;
+//   _IMAGE_FOLDER(path)           an image of the site's user image folder;
+//   _IMAGE_FOLDER(path,w,h)       a copy of it resized to w x h, named
+//                                 {base}_s{w}x{h}{extension}.
+// Each becomes a "/" path relative to the file that receives the text. The
+// folder tokens also bring their file into the output folder, copying (or
+// resizing) only when the copy is missing or its last-write time differs
+// from the source's; every copy takes the source's times, so an unchanged
+// site copies nothing on the next build.
+//
+// Template and project files come from anywhere, so a folder token is only
+// followed when its source lies inside its user folder and its copy inside
+// the output folder, both after the path is normalised and its links are
+// resolved. A token that would lead elsewhere stays as written and is told
+// to the user once per build (QFolderTokenReport).
+//
+// User-interface thread only, inside a page build.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelk {
+
+class QNode;
+
+// The message that lists the folder tokens of a build that were not
+// followed, one per line.
+inline constexpr std::u16string_view QLINK_MSG_REFUSED =
+    u"次のファイル指定はサイトのフォルダの外を指すため、展開しませんでした。";
+// The message that lists the files of a build that could not be written.
+inline constexpr std::u16string_view QLINK_MSG_NOT_WRITTEN = u"次のファイルを出力できませんでした。";
+// At most this many entries are listed in one message.
+inline constexpr int QLINK_MAX_LISTED = 20;
+
+// Collects, over one build (one page, or every page of a site), the folder
+// tokens that were refused and the files that could not be written, so that
+// the user is told once. The generator holds one for the build and calls
+// Notify at its end; each distinct entry is kept once.
+class QFolderTokenReport {
+public:
+    void AddRefused(std::u16string_view token);
+    void AddNotWritten(std::u16string_view path);
+
+    bool IsEmpty() const { return m_refused.empty() && m_notWritten.empty(); }
+    const std::vector<std::u16string>& GetRefused() const { return m_refused; }
+    const std::vector<std::u16string>& GetNotWritten() const { return m_notWritten; }
+
+    // One message (NotifyUser, warning) with what was collected, then the
+    // report is empty again. false, nothing shown, when it was empty.
+    bool Notify();
+
+private:
+    std::vector<std::u16string> m_refused;
+    std::vector<std::u16string> m_notWritten;
+};
+
+// ---- Pieces of the expansion, shared with its tests ------------------------
+
+// The token text with every "(" turned into ",", every ")" removed, split at
+// ",": the name, then the arguments (empty parts count). Appends to parts
+// and returns its size.
+int SplitTokenArguments(std::u16string_view token, std::vector<std::u16string>& parts);
+
+// An argument path in "\" form: every "./" becomes "/", then every "/"
+// becomes "\".
+std::u16string TokenArgumentPath(std::u16string_view argument);
+
+// folder, "\" and path, every pair of backslashes then made one in one pass
+// from the left (three in a row leave two).
+std::u16string JoinTokenPath(std::u16string_view folder, std::u16string_view path);
+
+// The name of a resized copy: the path split at its last "." into base and
+// extension (no "." gives an empty base and the whole path as extension),
+// then base + "_s" + width + "x" + height + extension, the numbers exactly as
+// written ("pic\a.jpg", "120", "90" gives "pic\a_s120x90.jpg").
+std::u16string MakeResizedImageName(std::u16string_view path, std::u16string_view width,
+                                    std::u16string_view height);
+
+// True when the path ("\" form) names the folder or something below it,
+// both as written (made lexically normal) and once the links of the parts
+// that exist are resolved. Both must be absolute; a path with a ".."
+// component is never inside.
+bool IsPathInsideFolder(std::u16string_view path, std::u16string_view folder);
+
+// The page file of the object that an _ID_LINK names, as the generator
+// writes it: the output folder of the nearest site, the folder path of the
+// nearest menu (none for the top menu), "\", the nearest page's file name
+// and ".html", pairs of backslashes collapsed. false when the object has no
+// site, menu or page above it (itself included) or a folder or file name on
+// the way is not one safe path component.
+bool GetLinkedPageFile(const QNode& target, std::u16string& path);
+
+// Brings source to destination when the destination is missing or its
+// last-write time differs from the source's: the missing folders are made,
+// the bytes copied through a temporary file that then replaces the
+// destination, and the copy given the source's access and write times.
+// 1 copied, 0 nothing to do (no source, or equal times), -1 the copy could
+// not be written (the destination is then left as it was).
+int CopyFileIfTimeDiffers(std::u16string_view source, std::u16string_view destination);
+
+// The resized copy of an image: when the source's time can be read and the
+// destination is missing or its time differs, and width and height are both
+// above 0, the source is loaded, resized (bilinear) and saved under the
+// destination, which then takes the source's times. 1 made, 0 nothing to do,
+// -1 the image could not be read, resized or written.
+int ResizeImageIfTimeDiffers(std::u16string_view source, std::u16string_view destination, std::int32_t width,
+                             std::int32_t height);
+
+}  // namespace zelk

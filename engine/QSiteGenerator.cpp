@@ -1,0 +1,384 @@
+// The site generator: QSite::Generate builds one page into one file per page
+// run, QSite::BuildHtml builds every page of a site for the preview.
+//
+// A build writes only inside the site's output folder: the page's file name
+// and the menu folders above it must each be one safe path component, and
+// every file path is checked against the output folder (links resolved)
+// before anything is made or written there. What a build cannot write is
+// not listed as written and is told to the user once per build.
+
+#include "engine/QSiteGenerator.h"
+
+#include "engine/QScriptInterpreter.h"
+#include "engine/QSiteScriptCallback.h"
+#include "engine/QTemplateCache.h"
+#include "model/QCategory.h"
+#include "model/QClass.h"
+#include "model/QContent.h"
+#include "model/QNodeKinds.h"
+#include "model/QPage.h"
+#include "model/QSite.h"
+#include "model/util/FileUtil.h"
+#include "model/util/PathForm.h"
+#include "model/util/QTextBuffer.h"
+#include "model/util/SafeName.h"
+#include "model/util/StringUtil.h"
+#include "model/util/Utf8File.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace zelk {
+
+namespace {
+
+QSiteBuildScope* s_pOutermostScope = nullptr;
+bool s_bPageBuildRunning = false;
+QMarkerClock s_pageBuildClock;
+
+constexpr std::u16string_view kHtmlExtension = u".html";
+
+// Every pair of backslashes becomes one, in one pass from the left.
+std::u16string CollapseBackslashPairs(std::u16string_view path) {
+    std::u16string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        out.push_back(path[i]);
+        if (path[i] == u'\\' && i + 1 < path.size() && path[i + 1] == u'\\') ++i;
+    }
+    return out;
+}
+
+std::u16string Join(std::u16string_view folder, std::u16string_view name) {
+    std::u16string out(folder);
+    out += u'\\';
+    out += name;
+    return out;
+}
+
+void ReplaceEvery(std::u16string& text, std::u16string_view search, std::u16string_view replacement) {
+    if (search.empty()) return;
+    for (std::size_t pos = text.find(search); pos != std::u16string::npos;
+         pos = text.find(search, pos + replacement.size()))
+        text.replace(pos, search.size(), replacement);
+}
+
+// The nearest site above the object (the object itself included).
+const QSite* SiteOf(const QNode* pObject) {
+    for (const QNode* p = pObject; p; p = p->m_pParent)
+        if (p->m_nKind == QK_SITE) return static_cast<const QSite*>(p);
+    return nullptr;
+}
+
+// True when the names that make up the page's output path under the output
+// folder are plain components: its file name, and the folder of every menu
+// that adds one (an empty folder adds nothing).
+bool HasSafeOutputNames(const QPage& page) {
+    if (!IsSafePathComponent(page.m_strFileName)) return false;
+    for (const QNode* p = page.m_pParent; p && p->m_nKind == QK_MENU; p = p->m_pParent) {
+        const auto& menu = static_cast<const QCategory&>(*p);
+        if (menu.IsTopMenu()) break;
+        if (!menu.m_strFolder.empty() && !IsSafePathComponent(menu.m_strFolder)) return false;
+    }
+    return true;
+}
+
+// Writes one page file; true when the file holds the text afterwards (an
+// unchanged file is left as it is).
+bool WritePageFile(std::u16string_view path, std::u16string_view text) {
+    if (WriteUtf8FileIfChanged(path, text) > 0) return true;
+    if (!text.empty()) return false;
+    // An empty text reports 0 also when it was written: the file must exist
+    // as an empty regular file.
+    std::error_code ec;
+    const std::filesystem::path fsPath = ToFsPath(path);
+    return std::filesystem::is_regular_file(fsPath, ec) && std::filesystem::file_size(fsPath, ec) == 0 && !ec;
+}
+
+// Clears, on every way out of a page build, the state that only the build
+// may hold: the running flag, the current site and the path marks of the
+// object path.
+class QPageBuildState {
+public:
+    QPageBuildState(QSite& site, const std::vector<QNode*>& objectPath) : m_objectPath(objectPath) {
+        s_bPageBuildRunning = true;
+        QSite::s_pCurrentSite = &site;
+    }
+    ~QPageBuildState() {
+        for (QNode* p : m_objectPath)
+            if (p) p->m_nPathMark = 0;
+        QSite::s_pCurrentSite = nullptr;
+        s_bPageBuildRunning = false;
+    }
+    QPageBuildState(const QPageBuildState&) = delete;
+    QPageBuildState& operator=(const QPageBuildState&) = delete;
+
+private:
+    const std::vector<QNode*>& m_objectPath;
+};
+
+// The level lists: level 1 the menus of the site's first class, each further
+// level the sub-menus of the marked menu of the level before.
+void SetLevelMenus(QSite& site) {
+    if (site.m_classes.GetCount() == 0) return;
+    site.m_levelMenus[0] = &site.m_classes.GetAt(0)->m_menus;
+    for (int n = 0; n + 1 < kSiteLevelCount; ++n) {
+        const int nMarked = FindMarkedIndex(site.m_levelMenus[n]);
+        if (nMarked < 0) break;
+        site.m_levelMenus[n + 1] = &site.m_levelMenus[n]->GetAt(nMarked)->m_subMenus;
+    }
+}
+
+// The page template: the page's chosen one, or, when the page names no
+// ".html" file, the first ".html" file of the page template folder, which
+// then becomes the page's template. Empty when the site has no page
+// template folder.
+std::u16string ChooseTemplatePath(QPage& page) {
+    if (GetPageTemplateFolder(&page).empty()) return {};
+    std::u16string path;
+    page.GetTemplatePath(path);
+    const std::size_t dot = path.find(kHtmlExtension);
+    if (dot != std::u16string::npos && dot + kHtmlExtension.size() == path.size()) return path;
+    // Only a name that stays inside the template folder is looked into.
+    if (!page.m_strTemplateName.empty() && !IsSafePathComponent(page.m_strTemplateName)) return path;
+    std::vector<std::u16string> names;
+    if (ListFileNames(CollapseBackslashPairs(path + u"\\*.html"), names) > 0) {
+        page.SetTemplateName(names.front());
+        page.GetTemplatePath(path);
+    }
+    return path;
+}
+
+// The style sheet and script references of the page at outPath. In the
+// preview a style sheet edited in the template is copied into the
+// temporary folder first.
+void FillReferences(const QSite& site, QTextBuffer& page, std::u16string_view outPath) {
+    const std::u16string& output = site.m_strOutputFolder;
+    const std::u16string styleSheet =
+        CollapseBackslashPairs(Join(Join(output, CssFolderName()), site.m_strStyleSheet));
+    if (site.m_nOutputMode == QSITE_OUTPUT_PREVIEW && IsSafePathComponent(site.m_strStyleSheet) &&
+        IsPathInsideFolder(styleSheet, output)) {
+        const std::u16string source = CollapseBackslashPairs(
+            Join(Join(Join(Join(site.GetWorkFolder(), site.m_strTemplateFolder), site.m_strTemplateName),
+                      CssFolderName()),
+                 site.m_strStyleSheet));
+        if (IsFileOlder(styleSheet, source)) CopyFileIfTimeDiffers(source, styleSheet);
+    }
+    ReplaceReferenceBlock(page, QGEN_STYLE_SHEET_BLOCK, QGEN_STYLE_SHEET_TAG, MakeRelativePath(styleSheet, outPath));
+
+    const std::u16string script =
+        CollapseBackslashPairs(Join(Join(output, ScriptFolderName()), ScriptFileName()));
+    ReplaceReferenceBlock(page, QGEN_SCRIPT_BLOCK, QGEN_SCRIPT_TAG, MakeRelativePath(script, outPath));
+}
+
+// The plug-in pages of the site whose contents go into a page with that
+// template: the pages of the second class, when it is the plug-in class.
+std::vector<const QPage*> PluginPagesFor(const QSite& site, std::u16string_view templateName) {
+    std::vector<const QPage*> pages;
+    const QClass* pPlugins = site.m_classes.GetAt(1);
+    if (!pPlugins || (pPlugins->GetSubKind() & QCLASS_PLUGINS) == 0) return pages;
+    for (int i = 0; i < pPlugins->m_pages.GetCount(); ++i) {
+        const QPage* pPlugin = pPlugins->m_pages.GetAt(i);
+        if (pPlugin->m_strTemplateName == templateName) pages.push_back(pPlugin);
+    }
+    return pages;
+}
+
+}  // namespace
+
+// ---- Build scope --------------------------------------------------------------
+
+QSiteBuildScope::QSiteBuildScope() : m_pOuter(s_pOutermostScope) {
+    if (!s_pOutermostScope) s_pOutermostScope = this;
+}
+
+QSiteBuildScope::~QSiteBuildScope() {
+    if (s_pOutermostScope != this) return;
+    s_pOutermostScope = nullptr;
+    m_report.Notify();
+}
+
+QFolderTokenReport& QSiteBuildScope::GetReport() {
+    return s_pOutermostScope ? s_pOutermostScope->m_report : m_report;
+}
+
+QFolderTokenReport* QSiteBuildScope::GetActiveReport() {
+    return s_pOutermostScope ? &s_pOutermostScope->m_report : nullptr;
+}
+
+// ---- Settings -----------------------------------------------------------------
+
+void SetPageBuildClock(QMarkerClock clock) { s_pageBuildClock = std::move(clock); }
+
+bool IsPageBuildRunning() { return s_bPageBuildRunning; }
+
+// ---- Pieces ---------------------------------------------------------------------
+
+bool ReplaceReferenceBlock(QTextBuffer& page, std::u16string_view pattern, std::u16string_view tag,
+                           std::u16string_view relativePath) {
+    std::u16string matched;
+    if (page.Find(0, matched, pattern) < 0) return false;
+    std::u16string replacement(tag);
+    ReplaceEvery(replacement, u"FILE", relativePath);
+    page.ReplaceFirst(matched, 0, replacement);
+    return true;
+}
+
+int FillNameBlockMarkers(QTextBuffer& page, const QNameBlockDictionary& dictionary) {
+    int nFilled = 0;
+    const std::size_t count = std::min(dictionary.m_keys.size(), dictionary.m_values.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        std::u16string matched;
+        if (page.Find(0, matched, MakeBlockPattern(dictionary.m_keys[i])) < 0) continue;
+        if (page.ReplaceFirst(matched, 0, dictionary.m_values[i]) >= 0) ++nFilled;
+    }
+    return nFilled;
+}
+
+std::u16string MakePageKeywordList(std::u16string_view pageKeywords, std::u16string_view registered) {
+    std::u16string all(pageKeywords);
+    if (!registered.empty()) {
+        all += u',';
+        all += registered;
+    }
+    std::vector<std::u16string> parts;
+    SplitString(parts, all, u",");
+    std::vector<std::u16string> kept;
+    for (std::u16string& part : parts)
+        if (std::find(kept.begin(), kept.end(), part) == kept.end()) kept.push_back(std::move(part));
+    std::u16string joined;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        if (i > 0) joined += u',';
+        joined += kept[i];
+    }
+    constexpr std::u16string_view kTrim = u" ,";
+    const std::size_t first = joined.find_first_not_of(kTrim);
+    if (first == std::u16string::npos) return {};
+    return joined.substr(first, joined.find_last_not_of(kTrim) - first + 1);
+}
+
+bool FillKeywordMarker(QTextBuffer& page, std::u16string_view keywords) {
+    std::u16string matched;
+    const int p = page.Find(0, matched, QGEN_KEYWORD_MARKER);
+    if (p < 0) return false;
+    page.ReplaceFirst(matched, p, keywords);
+    return true;
+}
+
+// ---- The site's operations ----------------------------------------------------
+
+bool QSite::Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPath, int /*nPageIndex*/) {
+    // A script cannot start a build, and a build inside a build would
+    // overwrite the state that the outer one is reading.
+    if (s_bPageBuildRunning) return false;
+    QSiteBuildScope scope;
+    QFolderTokenReport& report = scope.GetReport();
+    QPageBuildState buildState(*this, objectPath);
+
+    QScriptInterpreter::BeginPageBuild();
+    ResetGeneratorState();
+
+    ClearPathMarks();
+    for (QNode* p : objectPath)
+        if (p) p->m_nPathMark = 1;
+    SetLevelMenus(*this);
+
+    m_templateCache.Refresh();
+
+    // The page's output path is made under the output folder of this run.
+    m_strOutputFolder = GetOutputFolder();
+    std::u16string outPath;
+    QPage* pPage = GetPageOutputPath(objectPath, outPath);
+    if (!pPage || SiteOf(pPage) != this) return false;
+    if (!HasSafeOutputNames(*pPage) || !IsPathInsideFolder(outPath, m_strOutputFolder)) {
+        report.AddNotWritten(outPath);
+        return false;
+    }
+    outPagePath = outPath;
+    m_strPagePath = outPath;
+    CreateFolderChain(outPath);
+
+    const std::u16string templatePath = ChooseTemplatePath(*pPage);
+    const QCachedFile* pTemplate = templatePath.empty() ? nullptr : m_templateCache.Find(templatePath);
+    if (!pTemplate || pTemplate->m_nFileKind != QTF_HTML) return false;
+
+    QTextBuffer page(pTemplate->m_strText);
+    FillReferences(*this, page, outPath);
+
+    // The plug-in copies live only while this page is built, however the
+    // build ends.
+    QPluginContentsGuard pluginContents(*pPage);
+    if (!pPage->IsPluginPage()) {
+        const bool bPublishing = m_nOutputMode == QSITE_OUTPUT_PUBLISH;
+        for (const QPage* pPlugin : PluginPagesFor(*this, pPage->m_strTemplateName))
+            pluginContents.Insert(pPlugin, bPublishing);
+    }
+
+    ExpandScriptBlocks(page);
+    ExpandValueMarkers(page.m_strText, outPath, pPage, s_pageBuildClock);
+
+    // The content scripts stop a content at QCS_MAX_PAGE_RUNS runs; the
+    // bound is kept here too, so that no page ever gets more files.
+    const int nRuns = std::clamp(pPage->RunContentScripts(*this, outPath), 1, QCS_MAX_PAGE_RUNS);
+
+    const std::u16string baseText = page.m_strText;
+    std::u16string pageKeywords;
+    pPage->GetKeywords(pageKeywords);
+
+    QNameBlockDictionary dictionary;
+    for (int nRun = 0; nRun < nRuns; ++nRun) {
+        dictionary.Clear();
+        std::u16string registered;
+        for (int i = 0; i < pPage->m_contents.GetCount(); ++i) {
+            const QContent& content = *pPage->m_contents.GetAt(i);
+            content.FillNameBlocks(dictionary, nRun);
+            const std::vector<std::u16string>& keywords = content.m_values.m_keywords;
+            if (!keywords.empty()) registered = keywords[static_cast<std::size_t>(nRun) % keywords.size()];
+        }
+        FillNameBlockMarkers(page, dictionary);
+        FillKeywordMarker(page, MakePageKeywordList(pageKeywords, registered));
+
+        const std::u16string file = GetPageRunFilePath(outPath, nRun);
+        ExpandLinkTokens(page.m_strText, file, &report);
+        RemoveUnfilledBlocks(page);
+
+        if (IsPathInsideFolder(file, m_strOutputFolder) && WritePageFile(file, page.m_strText))
+            m_generatedFiles.push_back(file);
+        else
+            report.AddNotWritten(file);
+
+        page.m_strText = baseText;
+    }
+    return true;
+}
+
+int QSite::BuildHtml() {
+    QSiteBuildScope scope;
+    m_nOutputMode = QSITE_OUTPUT_PREVIEW;
+
+    const std::u16string output = GetOutputFolder();
+    const std::u16string templateFolder = GetCurrentTemplateFolder();
+    if (!output.empty() && !templateFolder.empty()) {
+        for (const std::u16string& name : {CssFolderName(), ScriptFolderName(), TemplateImageFolderName()})
+            CopyFolderIfChanged(CollapseBackslashPairs(Join(output, name)), Join(templateFolder, name));
+    }
+
+    std::vector<QPage*> pages;
+    CollectPages(pages, false);
+    int nBuilt = 0;
+    for (QPage* pPage : pages) {
+        std::u16string outPath;
+        std::vector<QNode*> objectPath;
+        if (pPage->Generate(outPath, objectPath, -1)) ++nBuilt;
+    }
+
+    m_nOutputMode = QSITE_OUTPUT_PREVIEW;
+    return nBuilt;
+}
+
+}  // namespace zelk

@@ -1,0 +1,80 @@
+#pragma once
+// The comment markers of page templates. A template stays a plain HTML file
+// that shows in a browser: its dynamic parts are comments that start with
+// "<!--__" and end with "__-->". Three kinds are expanded before the content
+// scripts run (QSite::ExpandScriptBlocks and QSite::ExpandValueMarkers,
+// declared with the site):
+//   - menu script blocks "<!--__{name}開始__-->...<!--__{name}終了__-->"
+//     named after a ".menu" script of the template, replaced by its output;
+//   - value markers "<!--__{name}__-->(placeholder)" for seven fixed names,
+//     replaced (with their placeholder) by a value of the site or the page;
+//   - style image blocks named after a "スタイルイメージ" entry of the
+//     template's definition file, replaced by the entry's HTML with the
+//     chosen image, or by their own inner text when none is chosen.
+// Markers of other names stay for the generator, which at the end of every
+// page run removes the blocks that nothing filled (RemoveUnfilledBlocks).
+//
+// User-interface thread only, inside a page build; nothing is kept between
+// calls.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zelk {
+
+class QCategory;
+class QNode;
+class QSite;
+class QTextBuffer;
+
+// Seconds since 1970; an empty clock reads the system clock.
+using QMarkerClock = std::function<std::int64_t()>;
+
+// The value markers, in the order in which they are tried.
+inline constexpr std::u16string_view QMARKER_SITE_NAME = u"<!--__サイト名__-->(";
+inline constexpr std::u16string_view QMARKER_SITE_DESCRIPTION = u"<!--__サイト概要__-->(";
+inline constexpr std::u16string_view QMARKER_SITE_AUTHOR = u"<!--__サイト作者__-->(";
+inline constexpr std::u16string_view QMARKER_YEAR = u"<!--__製作年__-->(";
+inline constexpr std::u16string_view QMARKER_MENU_PATH = u"<!--__メニュー階層__-->(";
+inline constexpr std::u16string_view QMARKER_PAGE_TITLE = u"<!--__ページタイトル__-->(";
+inline constexpr std::u16string_view QMARKER_PAGE_SUMMARY = u"<!--__ページ概要__-->(";
+inline constexpr std::array<std::u16string_view, 7> QMARKER_VALUE_MARKERS = {
+    QMARKER_SITE_NAME,  QMARKER_SITE_DESCRIPTION, QMARKER_SITE_AUTHOR,  QMARKER_YEAR,
+    QMARKER_MENU_PATH, QMARKER_PAGE_TITLE,       QMARKER_PAGE_SUMMARY,
+};
+
+// The block pattern of a name for QTextBuffer::Find:
+// "<!--__{name}開始__-->*<!--__{name}終了__-->".
+std::u16string MakeBlockPattern(std::u16string_view name);
+
+// The year of the clock's time in local time, formatted "%4d"; "   0" when
+// the local time cannot be had.
+std::u16string FormatProductionYear(const QMarkerClock& clock);
+
+// The text without any CR or LF.
+std::u16string RemoveLineBreaks(std::u16string_view text);
+
+// The menus from the outermost menu below the top menu down to the menu
+// itself (the menu last); the top menu alone when it is given itself.
+// Appends to chain and returns its size.
+int CollectMenuChainOf(const QCategory& menu, std::vector<const QCategory*>& chain);
+
+// The menu path (breadcrumb) of a page: " > " and the title of every menu
+// of the chain of the page's nearest menu, each title linked
+// (<a href="L">T</a>) to the first page of its menu, relative to
+// outputPath, when that menu holds pages. Empty when no menu is above the
+// object or the object is in no site.
+std::u16string BuildMenuPath(const QSite& site, const QNode& page, std::u16string_view outputPath);
+
+// Removes every marked block that is still in the text: a start marker
+// "<!--__{name}開始__-->", everything after it and the first end marker of
+// its name; every occurrence of the same block text goes at once. A start
+// marker without a later end marker stays, with what follows it. Returns the
+// number of distinct block texts removed.
+int RemoveUnfilledBlocks(QTextBuffer& page);
+
+}  // namespace zelk

@@ -1,0 +1,158 @@
+#pragma once
+// QWorkspace is the program's single global object, g_workspace: it exists
+// before the frame starts and after it ends, and holds everything that
+// outlives one project: the root folder, the project root, the genre tree,
+// the settings values, the data-source list, the status of a background job
+// and the state of the progress window.
+//
+// Things that belong to the window layer (the document, the project tree
+// control, the tree icons, the progress window) are reached through small
+// interfaces the frame implements; the workspace never owns them. The
+// product databases and the shop and maker lists belong to the product-data
+// layer (QProductData.h).
+//
+// Everything here runs on the user-interface thread, except the two records
+// that other threads share: m_jobStatus and m_progress (see their headers).
+
+#include "model/QAppSettings.h"
+#include "model/QDataSourceList.h"
+#include "model/QJobStatus.h"
+#include "model/QProgressState.h"
+#include "model/QProject.h"
+#include "model/QTreeSink.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace zelk {
+
+class QGenreNode;
+class QNode;
+
+// ---- Folder names --------------------------------------------------------
+// Every part that builds these paths calls them.
+std::u16string TemporaryFolderName();   // "temporary"
+std::u16string DataFolderName();        // "data"
+std::u16string OtherFolderName();       // "other"
+std::u16string DataSourceFolderName();  // "data_source"
+
+// ---- Window-layer interfaces --------------------------------------------
+
+// The document of the current project.
+class QProjectDocument {
+public:
+    virtual ~QProjectDocument() = default;
+    virtual void SetModifiedFlag(bool bModified = true) = 0;
+};
+
+// The project tree control of the main view: the objects show themselves in
+// it (QTreeSink), and its selected item carries the object it shows.
+class QProjectTree : public QTreeSink {
+public:
+    // The object of the selected item; null when nothing is selected or the
+    // item carries no object.
+    virtual QNode* GetSelectedObject() const = 0;
+};
+
+// The image list of the tree icons, shared by the project tree, the object
+// box tree and the folder tree.
+class QTreeImageList {
+public:
+    virtual ~QTreeImageList() = default;
+    // Makes the list afresh (16 x 16 colour images without a mask) and
+    // appends one icon per resource number, in the order given.
+    virtual void LoadIcons(std::span<const int> resourceIds) = 0;
+};
+
+// The resource numbers of the 30 tree icons, by image index (the kinds'
+// GetImageIndex answers index into this list).
+inline constexpr int kTreeIconResources[30] = {
+    132, 133, 142, 143, 144, 145, 146, 147, 148, 149,  //  0 ..  9
+    150, 134, 161, 159, 160, 135, 136, 137, 138, 139,  // 10 .. 19
+    140, 141, 151, 152, 153, 154, 155, 156, 157, 158,  // 20 .. 29
+};
+
+// A screen rectangle: left, top, right, bottom.
+struct QRect {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+};
+
+// Set as the first step of LoadSettings; the document's loading reads it to
+// decide whether to run the load.
+extern bool g_bSettingsLoaded;
+
+class QWorkspace {
+public:
+    // Empty strings and lists, a new empty project, no document, tree or
+    // image list, and the genre root "TOP" without children.
+    QWorkspace();
+    // Resets the project (deleting every object) before anything else goes.
+    virtual ~QWorkspace();
+    QWorkspace(const QWorkspace&) = delete;
+    QWorkspace& operator=(const QWorkspace&) = delete;
+
+    // A copy of the root folder (trailing "\"); empty before LoadSettings.
+    std::u16string GetRootFolder() const { return m_strRootFolder; }
+
+    // Paths of the data source at that index (every "\\" made "\"); empty
+    // for an index outside the data-source list. Nothing checks that they
+    // exist.
+    //   data folder:   root\data\<ベースフォルダ名>
+    //   user data:     <data folder>\<ユーザー商品紹介データファイル名>
+    //   its blank copy: root\other\data_source\<ユーザー商品紹介データファイル名>
+    std::u16string GetDataFolder(int nIndex) const;
+    std::u16string GetUserDataPath(int nIndex) const;
+    std::u16string GetUserDataTemplatePath(int nIndex) const;
+
+    // Opens the progress window with the title (null: no caption) and the
+    // bar's range, and returns once the window shows its caption. false,
+    // with nothing changed, when a window is already open; false also when
+    // no window can be made (no factory installed, the window refuses to
+    // open, or it does not show within 5000 ms), and then no window is open.
+    bool BeginProgress(const char16_t* pTitle, int nRange);
+    // Closes the open window (waiting at most 5000 ms) and clears the
+    // progress state; false when no window is open.
+    bool EndProgress();
+    // The frame's maker of progress windows (not owned); null removes it.
+    void SetProgressWindowFactory(QProgressWindowFactory* pFactory) { m_pProgressFactory = pFactory; }
+
+    // The one-time start-up load: the root folder, "sitova.ini" and
+    // "tools.ini", the data sources and their databases, a fresh
+    // "temporary" folder, the script grammars, the tree icons and the
+    // product lists. Later calls (and calls after g_bSettingsLoaded was set)
+    // do nothing.
+    void LoadSettings();
+
+    // The members, in the order the program has always kept them.
+    std::u16string m_strRootFolder;
+    // The frame's tree icon list (not owned); LoadSettings fills it when set.
+    QTreeImageList* m_pTreeImages = nullptr;
+    std::int32_t m_nOsVersion = 0;
+    QProject m_project;
+    QProjectDocument* m_pDocument = nullptr;   // not owned
+    QProjectTree* m_pProjectTree = nullptr;    // not owned
+    std::unique_ptr<QGenreNode> m_pGenreRoot;  // owned, named "TOP"
+    QRect m_rcMainWindow;
+    bool m_bMainWindowSaved = false;
+    QAppSettings m_settings;
+    QToolPaths m_toolPaths;
+    QDataSourceList m_dataSources;
+    QJobStatus m_jobStatus;
+    QProgressState m_progress;
+
+private:
+    // Takes the window out of the progress state, clears the state and
+    // destroys the window (without closing it).
+    void DropProgressWindow();
+
+    QProgressWindowFactory* m_pProgressFactory = nullptr;
+};
+
+extern QWorkspace g_workspace;
+
+}  // namespace zelk
