@@ -531,6 +531,9 @@ void BuildExpressionGrammar() {
 }
 
 void BuildScriptGrammar() {
+    // Once built, nothing is done: in particular the registry, which may
+    // hold someone else's patterns by then, is left alone.
+    if (IsScriptGrammarBuilt()) return;
     if (!g_bStatementGrammarBuilt) {
         g_statementRoot = BuildStatementGrammar();
         g_statementPlain = g_statementRoot;
@@ -615,6 +618,8 @@ bool MatchExpressionRange(std::u16string_view text, int start, int end, std::vec
     if (!complete) g_bTruncated = true;
     return complete;
 }
+
+void NoteScriptCompileTruncated() { g_bTruncated = true; }
 
 void ParseExpressions(QScriptNode& node, std::u16string_view text, QScriptNode* parent) {
     node.m_pParent = parent;

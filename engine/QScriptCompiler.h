@@ -25,12 +25,18 @@ namespace zelk {
 
 // Nested bracketed parts (parentheses, blocks) deeper than this are not
 // parsed: the statement that holds them is dropped and the compile ends
-// there, as at any other text that is no statement.
+// there, as at any other text that is no statement. Each bracketed part is
+// parsed once for every alternative that holds it, so the work grows
+// several times with every level of nested parentheses; a compile also
+// stops where its work passes a budget proportional to the script's
+// length, which only absurd nesting reaches. An expression statement that
+// hits the limit is left empty (it runs as nothing).
 constexpr int QSCRIPT_MAX_NESTING = 200;
 
 // What a compile reports besides its tree.
 struct QScriptCompileInfo {
-    // The nesting or the work limit stopped the compile early.
+    // The nesting or the work limit stopped the compile early; the tree
+    // holds the statements before that point.
     bool m_bTruncated = false;
     // The statements cover the script up to here; the rest was no statement.
     int m_nParsedLength = 0;
@@ -58,7 +64,9 @@ QPatternNode& GetExpressionGrammarRoot();
 // top-level statements. The statement parse stops silently at the first
 // text that is no statement. nameOut receives the text of the last "name"
 // call in pre-order (for example «name("Top");»), and is left as it was
-// when there is none.
+// when there is none. Parent links are set, but those of the root's
+// children point at the root as it was built; a moved copy has to have
+// them set again (running it does), or use the overload below.
 QScriptNode CompileScriptText(std::u16string_view text, std::u16string& nameOut,
                               QScriptCompileInfo* info = nullptr);
 // The same into an existing node, so the parent links the compile sets stay
@@ -90,5 +98,8 @@ std::u16string_view TrimScriptSpace(std::u16string_view text);
 // again from where the last match ended, and hands back the nodes made, in
 // pending-list order. False when the nesting or work limit stopped it.
 bool MatchExpressionRange(std::u16string_view text, int start, int end, std::vector<QScriptNode>& out);
+
+// Marks the running compile as truncated (for its QScriptCompileInfo).
+void NoteScriptCompileTruncated();
 
 }  // namespace zelk

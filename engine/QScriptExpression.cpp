@@ -211,6 +211,19 @@ void RegroupAt(QScriptNode& x, std::u16string_view text, QScriptNode& s, std::ve
                       QSO_REMAINDER_ASSIGN});
 }
 
+size_t CountNodes(const std::vector<QScriptNode>& nodes) {
+    size_t count = 0;
+    std::vector<const QScriptNode*> pending;
+    for (const QScriptNode& node : nodes) pending.push_back(&node);
+    while (!pending.empty()) {
+        const QScriptNode* node = pending.back();
+        pending.pop_back();
+        ++count;
+        for (const QScriptNode& child : node->m_children) pending.push_back(&child);
+    }
+    return count;
+}
+
 bool IsScope(const QScriptNode& node) {
     return (node.m_nKind & SCRIPT_SCOPE_BIT) != 0 || node.m_nKind == SCRIPT_ROOT;
 }
@@ -244,10 +257,12 @@ bool ParseExpression(QScriptNode& statement, std::u16string_view text) {
     std::vector<QScriptNode> nodes;
     const int start = statement.m_nStart;
     const int end = start + statement.m_nLength;
-    if (!MatchExpressionRange(text, start, end, nodes)) {
-        // The nesting or work limit stopped the parse: the statement is left
-        // empty, which runs as nothing.
+    if (!MatchExpressionRange(text, start, end, nodes) || CountNodes(nodes) > QSCRIPT_MAX_EXPRESSION_NODES) {
+        // The nesting or work limit stopped the parse, or the statement is
+        // too large to regroup (a long chain of operators becomes a tree as
+        // deep as it is long): it is left empty, which runs as nothing.
         statement.m_children.clear();
+        NoteScriptCompileTruncated();
         return true;
     }
     statement.m_children = std::move(nodes);

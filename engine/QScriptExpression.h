@@ -24,6 +24,11 @@ namespace zelk {
 inline constexpr std::u16string_view QSCRIPT_MSG_NOT_ONE_EXPRESSION = u"検出 Expression１以外が報告されました。";
 inline constexpr std::u16string_view QSCRIPT_MSG_NO_VARIABLE_NAME = u"type expression の後に 変数名がありませんでした。";
 
+// An expression statement that parses into more nodes than this is left
+// empty (and the compile reported as truncated): regrouped, a chain of
+// operators makes a tree as deep as the chain is long.
+constexpr size_t QSCRIPT_MAX_EXPRESSION_NODES = 1000;
+
 // Parses the source range of an expression statement (its children already
 // dropped) into its expression tree. Returns true.
 bool ParseExpression(QScriptNode& statement, std::u16string_view text);

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -162,6 +163,7 @@ void FillReferences(const QSite& site, QTextBuffer& page, std::u16string_view ou
     const std::u16string styleSheet =
         CollapseBackslashPairs(Join(Join(output, CssFolderName()), site.m_strStyleSheet));
     if (site.m_nOutputMode == QSITE_OUTPUT_PREVIEW && IsSafePathComponent(site.m_strStyleSheet) &&
+        IsSafePathComponent(site.m_strTemplateFolder) && IsSafePathComponent(site.m_strTemplateName) &&
         IsPathInsideFolder(styleSheet, output)) {
         const std::u16string source = CollapseBackslashPairs(
             Join(Join(Join(Join(site.GetWorkFolder(), site.m_strTemplateFolder), site.m_strTemplateName),

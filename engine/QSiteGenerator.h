@@ -36,7 +36,8 @@ inline constexpr std::u16string_view QGEN_SCRIPT_BLOCK =
     u"<!--__外部JavaScriptファイル開始__-->*<!--__外部JavaScriptファイル終了__-->";
 inline constexpr std::u16string_view QGEN_KEYWORD_MARKER = u"<!--__ページキーワード__-->(*)";
 // What they become; every "FILE" stands for the relative path.
-inline constexpr std::u16string_view QGEN_STYLE_SHEET_TAG = u"<link rel=\"stylesheet\" href=\"FILE\" type=\"text/css\">";
+inline constexpr std::u16string_view QGEN_STYLE_SHEET_TAG =
+    u"<link rel=\"stylesheet\" href=\"FILE\" type=\"text/css\">";
 inline constexpr std::u16string_view QGEN_SCRIPT_TAG =
     u"<script type=\"text/javascript\" charset=\"utf-8\" src=\"FILE\"></script>";
 

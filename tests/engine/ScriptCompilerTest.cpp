@@ -422,6 +422,14 @@ TEST_F(ScriptCompilerTest, GrammarIsBuiltOnceAndLeavesNoPatterns) {
     // statement, the expression root an expression.
     EXPECT_EQ(statement->Match(u"x = 1; y = 2;", 0), 6);
     EXPECT_EQ(expression->Match(u"a + b", 0), 5);
+
+    // Later compiles leave patterns that others made in the registry.
+    QPatternNode* mine = PatternOr(QPatternNode(u"a"), QPatternNode(u"b"));
+    std::u16string name;
+    CompileScriptText(u"x = 1;", name);
+    EXPECT_EQ(GetPatternRegistrySize(), 1u);
+    EXPECT_EQ(mine->Match(u"b", 0), 1);
+    ReleasePatterns();
 }
 
 // Nested blocks and parentheses deeper than the limit, and nesting whose
@@ -447,6 +455,10 @@ TEST_F(ScriptCompilerTest, DeepNestingGivesATruncatedCompile) {
         {u"y = 1;" + nested(100000, u"(", u"x", u")") + u";", 1, true},
         {nested(100000, u"(", u"", u""), 0, false},  // an open group is no statement
         {u"x = " + nested(14, u"(", u"a", u")") + u";", 0, true},
+        // A chain of operators regroups into a tree as deep as it is long:
+        // a long one is left empty rather than built.
+        {u"x = a" + nested(300, u"", u"", u" + a") + u";", 1, false},
+        {u"x = a" + nested(50000, u"", u"", u" + a") + u"; y = 1;", 2, true},
     };
     for (const auto& c : cases) {
         QScriptCompileInfo info;
@@ -458,6 +470,14 @@ TEST_F(ScriptCompilerTest, DeepNestingGivesATruncatedCompile) {
         EXPECT_EQ(root.m_children.size(), c.statements) << label;
         EXPECT_EQ(info.m_bTruncated, c.truncated) << label;
         EXPECT_LT(seconds, 10.0) << label;
+    }
+
+    {
+        std::u16string name;
+        const QScriptNode root = CompileScriptText(u"x = a" + nested(50000, u"", u"", u" + a") + u"; y = 1;", name);
+        ASSERT_EQ(root.m_children.size(), 2u);
+        EXPECT_TRUE(root.m_children[0].m_children.empty());
+        EXPECT_EQ(root.m_children[1].m_children.size(), 1u);
     }
 
     // Parentheses a few levels deep compile in full.
