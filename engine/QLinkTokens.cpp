@@ -61,8 +61,11 @@ std::u16string WithoutTrailingBackslashes(std::u16string path) {
     return path;
 }
 
-bool HasParentComponent(const fs::path& path) {
-    return std::any_of(path.begin(), path.end(), [](const fs::path& part) { return part == ".."; });
+// true when a "\" path holds a ".." component.
+bool HasParentSegment(std::u16string_view path) {
+    std::vector<std::u16string> parts;
+    SplitString(parts, path, u"\\");
+    return std::find(parts.begin(), parts.end(), u"..") != parts.end();
 }
 
 // true when path is base or lies below it, comparing whole components.
@@ -175,11 +178,14 @@ TokenFolders FoldersOf(const QSite& site, const std::u16string& kindFolder) {
     return folders;
 }
 
-// Source and destination of a token stay inside their folders, and inside
-// the work folder once links are resolved (so a linked "user" folder cannot
-// lead out either).
-bool IsConfined(const TokenFolders& folders, std::u16string_view source, std::u16string_view destination) {
-    return folders.bSafe && IsPathInsideFolder(source, folders.source) && IsPathInsideFolder(source, folders.work) &&
+// A token's paths climb no folder, and its source and destination stay
+// inside their folders, and inside the work folder once links are resolved
+// (so a linked "user" folder cannot lead out either).
+bool IsConfined(const TokenFolders& folders, std::u16string_view sourceRelative,
+                std::u16string_view destinationRelative, std::u16string_view source,
+                std::u16string_view destination) {
+    return folders.bSafe && !HasParentSegment(sourceRelative) && !HasParentSegment(destinationRelative) &&
+           IsPathInsideFolder(source, folders.source) && IsPathInsideFolder(source, folders.work) &&
            IsPathInsideFolder(destination, folders.destination) && IsPathInsideFolder(destination, folders.work);
 }
 
@@ -266,7 +272,6 @@ bool IsPathInsideFolder(std::u16string_view path, std::u16string_view folder) {
     const fs::path target = ToFsPath(path);
     const fs::path base = ToFsPath(WithoutTrailingBackslashes(std::u16string(folder)));
     if (!target.is_absolute() || !base.is_absolute()) return false;
-    if (HasParentComponent(target) || HasParentComponent(base)) return false;
     if (!IsWithin(target.lexically_normal(), base.lexically_normal())) return false;
     std::error_code ec;
     const fs::path resolvedTarget = fs::weakly_canonical(target, ec);
@@ -373,7 +378,7 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
         const std::u16string path = TokenArgumentPath(parts[1]);
         const std::u16string source = JoinTokenPath(files.source, path);
         const std::u16string destination = JoinTokenPath(files.destination, path);
-        if (!IsConfined(files, source, destination)) {
+        if (!IsConfined(files, path, path, source, destination)) {
             report.AddRefused(token);
             ++p;
             continue;
@@ -391,10 +396,9 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
         }
         const std::u16string path = TokenArgumentPath(parts[1]);
         const std::u16string source = JoinTokenPath(images.source, path);
-        const std::u16string destination =
-            count == 2 ? JoinTokenPath(images.destination, path)
-                       : JoinTokenPath(images.destination, MakeResizedImageName(path, parts[2], parts[3]));
-        if (!IsConfined(images, source, destination)) {
+        const std::u16string copyName = count == 2 ? path : MakeResizedImageName(path, parts[2], parts[3]);
+        const std::u16string destination = JoinTokenPath(images.destination, copyName);
+        if (!IsConfined(images, path, copyName, source, destination)) {
             report.AddRefused(token);
             ++p;
             continue;

@@ -85,8 +85,8 @@ std::u16string MakeResizedImageName(std::u16string_view path, std::u16string_vie
 
 // True when the path ("\" form) names the folder or something below it,
 // both as written (made lexically normal) and once the links of the parts
-// that exist are resolved. Both must be absolute; a path with a ".."
-// component is never inside.
+// that exist are resolved. Both must be absolute. (The tokens also refuse
+// any ".." in their own arguments before they ask.)
 bool IsPathInsideFolder(std::u16string_view path, std::u16string_view folder);
 
 // The page file of the object that an _ID_LINK names, as the generator

@@ -266,8 +266,12 @@ bool CompileScript(std::u16string_view sourcePath, QScriptNode& tree, std::u16st
 
     if (haveSource) {
         struct stat compiled {};
+        // The compiled file carries the script's exact time (nanoseconds
+        // included), so a script rewritten within the same second as its
+        // last compile is still seen as changed.
         if (StatPath(sequence, compiled, false) && S_ISREG(compiled.st_mode) &&
-            compiled.st_mtim.tv_sec == source.st_mtim.tv_sec) {
+            compiled.st_mtim.tv_sec == source.st_mtim.tv_sec &&
+            compiled.st_mtim.tv_nsec == source.st_mtim.tv_nsec) {
             if (compiled.st_size <= QSEQ_MAX_FILE_BYTES && ReadSequenceFile(sequence, tree)) {
                 if (const QScriptNode* name = FindLastKind(tree, QSCRIPT_CALL_NAME)) nameOut = name->m_strText;
                 result.m_outcome = QSequenceOutcome::Reused;

@@ -195,7 +195,7 @@ std::vector<const QPage*> PluginPagesFor(const QSite& site, std::u16string_view 
 
 // ---- Build scope --------------------------------------------------------------
 
-QSiteBuildScope::QSiteBuildScope() : m_pOuter(s_pOutermostScope) {
+QSiteBuildScope::QSiteBuildScope() {
     if (!s_pOutermostScope) s_pOutermostScope = this;
 }
 

@@ -61,7 +61,6 @@ public:
     static QFolderTokenReport* GetActiveReport();
 
 private:
-    QSiteBuildScope* m_pOuter;
     QFolderTokenReport m_report;
 };
 

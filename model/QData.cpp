@@ -1,8 +1,16 @@
 #include "model/QData.h"
 
+#include "model/QDataSource.h"
 #include "model/QProductData.h"
+#include "model/QSite.h"
+#include "model/QWorkspace.h"
 #include "model/util/FileUtil.h"
+#include "model/util/PathForm.h"
+#include "model/util/SafeName.h"
 #include "platform/QArchive.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace zelk {
 
@@ -12,6 +20,7 @@ constexpr char16_t kDefaultName[] = u"データ";
 constexpr std::u16string_view kSitePrefix = u"SITE::";
 constexpr std::u16string_view kAppPrefix = u"APP::";
 constexpr std::u16string_view kDataFolderName = u"data";
+constexpr std::u16string_view kProductSourcePrefix = u"ZELK";
 
 // The code bits in the order in which the code text is looked for.
 struct SourceCode {
@@ -49,6 +58,56 @@ std::u16string CollapseSeparators(std::u16string_view path) {
         out.push_back(c);
     }
     return out;
+}
+
+// True when the name stays below the folder it is joined to: a lexical
+// check, so that a name from a project file written elsewhere cannot make
+// the program look at (and later open) a file outside that folder. Every
+// non-empty "\"-separated component must be one safe component, and none
+// may hold a ":" (a drive or stream part). Empty components collapse in the
+// join; at least one real component is needed.
+bool IsNameBelowFolder(std::u16string_view name) {
+    bool bAny = false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find(u'\\', start);
+        if (end == std::u16string_view::npos) end = name.size();
+        const std::u16string_view part = name.substr(start, end - start);
+        if (!part.empty()) {
+            if (!IsSafePathComponent(part) || part.find(u':') != std::u16string_view::npos) return false;
+            bAny = true;
+        }
+        start = end + 1;
+    }
+    return bAny;
+}
+
+// folder + "\data\" + name, runs of "\" made one.
+std::u16string BelowDataFolder(std::u16string_view folder, std::u16string_view name) {
+    std::u16string full(folder);
+    full += u'\\';
+    full += kDataFolderName;
+    full += u'\\';
+    full += name;
+    return CollapseSeparators(full);
+}
+
+// The existence test of the path setters: the path as written, a file or a
+// folder. Unlike FileExists, a "*" or "?" is an ordinary character here, so
+// a pattern is never kept as a database path.
+bool PathExists(std::u16string_view path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::exists(ToFsPath(path), ec);
+}
+
+// The program folder: the workspace's once the settings are loaded, the
+// same folder found afresh before that. false when it cannot be found or is
+// not absolute (a relative one would be looked up in the current folder).
+bool GetProgramFolder(std::u16string& root) {
+    root = g_workspace.GetRootFolder();
+    if (root.empty() && !GetModuleFolder(root)) return false;
+    return !root.empty() && root.front() == u'\\';
 }
 
 }  // namespace
@@ -117,12 +176,9 @@ QNode* QData::FindById(const QObjectId& id) {
 
 int QData::SetProperty(std::uint32_t nCodes, std::u16string_view text) {
     if (!(nCodes & QP_DATA_DATABASE)) return 0;
-    if (text.find(kSitePrefix) != std::u16string_view::npos) {
-        // A file below the site's own data folder: that folder belongs to the
-        // site's work folder, which this object cannot name on its own.
-        return 0;
-    }
-    if (text.find(kAppPrefix) != std::u16string_view::npos)
+    if (text.find(kSitePrefix) != std::u16string_view::npos)
+        SetSiteDatabaseFile(RemoveAll(text, kSitePrefix));
+    else if (text.find(kAppPrefix) != std::u16string_view::npos)
         SetAppDatabaseFile(RemoveAll(text, kAppPrefix));
     else
         SetAbsoluteDatabasePath(text);
@@ -162,6 +218,22 @@ void QData::InitZelkData(QNode* pParent) {
     const std::u16string name = std::u16string(kDefaultName) + m_id.ToString();
     SetName(name);
     SetTitle(name);
+
+    // The product database of the product data source, in the program's
+    // data folder: "\<base folder>\<product file>", the leading "\" kept.
+    const QDataSource* pSource = g_workspace.m_dataSources.Find(kProductSourcePrefix);
+    if (pSource && !pSource->m_db.m_strProductFile.empty()) {
+        std::u16string file = u"\\";
+        file += pSource->m_db.m_strBaseFolder;
+        file += u'\\';
+        file += pSource->m_db.m_strProductFile;
+        SetAppDatabaseFile(file);
+    } else {
+        // Without a product file the name would be the base folder itself.
+        // Init keeps the relative paths: a reused object must not keep an
+        // old one.
+        ClearDatabasePaths();
+    }
 }
 
 QData& QData::Assign(const QData& source) {
@@ -243,10 +315,29 @@ void QData::ClearDatabasePaths() {
     m_strAppDbPath.clear();
 }
 
+const QSite* QData::FindOwningSite() const {
+    for (const QNode* p = m_pParent; p; p = p->m_pParent)
+        if (p->m_nKind == QK_SITE) return dynamic_cast<const QSite*>(p);
+    return nullptr;
+}
+
 int QData::SetAbsoluteDatabasePath(std::u16string_view path) {
     ClearDatabasePaths();
-    const bool bFound = !path.empty() && FileExists(path);
+    const bool bFound = PathExists(path);
     if (bFound) m_strDbPath.assign(path);
+    ResolveDatabaseSlot();
+    return bFound ? 1 : 0;
+}
+
+int QData::SetSiteDatabaseFile(std::u16string_view file) {
+    ClearDatabasePaths();
+    bool bFound = false;
+    const QSite* pSite = FindOwningSite();
+    if (pSite && IsNameBelowFolder(file)) {
+        const std::u16string work = pSite->GetWorkFolder();
+        bFound = !work.empty() && PathExists(BelowDataFolder(work, file));
+    }
+    if (bFound) m_strSiteDbPath.assign(file);
     ResolveDatabaseSlot();
     return bFound ? 1 : 0;
 }
@@ -255,14 +346,7 @@ int QData::SetAppDatabaseFile(std::u16string_view file) {
     ClearDatabasePaths();
     bool bFound = false;
     std::u16string root;
-    if (!file.empty() && GetModuleFolder(root)) {
-        std::u16string full = root;
-        full += u'\\';
-        full += kDataFolderName;
-        full += u'\\';
-        full += file;
-        bFound = FileExists(CollapseSeparators(full));
-    }
+    if (IsNameBelowFolder(file) && GetProgramFolder(root)) bFound = PathExists(BelowDataFolder(root, file));
     if (bFound) m_strAppDbPath.assign(file);
     ResolveDatabaseSlot();
     return bFound ? 1 : 0;

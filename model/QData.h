@@ -20,6 +20,7 @@
 namespace zelk {
 
 class QDatabaseSlot;
+class QSite;
 
 // Data-source codes: bits 8 to 15 of a data object's flags hold one of them.
 inline constexpr std::uint32_t QDATA_SOURCE_COMMON = 0x100;
@@ -66,10 +67,10 @@ public:
     QNode* FindById(const QObjectId& id) override;
 
     // QP_DATA_DATABASE only: a text holding "SITE::" goes (without every
-    // "SITE::") to the site-relative setter, one holding "APP::" (without
-    // every "APP::") to the program-relative setter, any other text to the
-    // absolute setter. Returns 1 for the code, whether or not the file was
-    // found; 0 for every other code.
+    // "SITE::") to the site-relative setter, else one holding "APP::"
+    // (without every "APP::") to the program-relative setter, any other text
+    // to the absolute setter. Returns 1 for the code, whether or not the
+    // file was found; 0 for every other code.
     int SetProperty(std::uint32_t nCodes, std::u16string_view text) override;
     // QP_DATA_DATABASE: the absolute path, else "SITE::" and the
     // site-relative file, else "APP::" and the program-relative file; false
@@ -81,7 +82,11 @@ public:
 
     // A new data object for the product data source: Init, parent link to
     // pParent (not added to any list), sub-kind 2, code "ZELK" with its slot
-    // resolved, name and title "データ" and the identifier text.
+    // resolved, name and title "データ" and the identifier text; then the
+    // product database of the registered data source "ZELK" as the
+    // program-relative file "\<ベースフォルダ名>\<商品データファイル名>" (kept only
+    // when that file exists). Without such a data source, or when it names
+    // no product file, all three paths are left empty.
     void InitZelkData(QNode* pParent);
 
     // Common fields, the four texts, the data sets deep-copied, the same
@@ -125,11 +130,28 @@ public:
     QDatabaseSlot* GetDatabaseSlot();
 
     // The path setters empty all three paths first and keep the new one
-    // only when the file (or folder) exists; each resolves the slot again.
-    // 1 when the path was kept, else 0.
+    // only when the file (or folder) exists, tested as written (a wildcard
+    // matches nothing); each resolves the slot again. 1 when the path was
+    // kept, else 0.
+    //
+    // The two relative forms take a name below their "data" folder: one or
+    // more "\"-separated components, each one safe path component
+    // (IsSafePathComponent: no "..", "/" or control characters) without a
+    // ":" (no drive or stream part). Empty components, a leading "\" among
+    // them, are allowed: the name is joined to the folder with runs of "\"
+    // collapsed, so they cannot lead out of it. Any other name is refused
+    // (0) without looking at the disk.
+    //
     // An absolute path.
     int SetAbsoluteDatabasePath(std::u16string_view path);
-    // A file below the "data" folder of the program folder; kept as given.
+    // A file below the "data" folder of the work folder of the site that
+    // holds this object (its nearest ancestor of kind QK_SITE); kept as
+    // given. 0 for an object outside any site or a site without a work
+    // folder.
+    int SetSiteDatabaseFile(std::u16string_view file);
+    // A file below the "data" folder of the program folder (the workspace's
+    // root folder, or the same folder found afresh before the settings are
+    // loaded); kept as given.
     int SetAppDatabaseFile(std::u16string_view file);
 
     std::u16string m_strDbPath;
@@ -141,6 +163,8 @@ public:
 
 private:
     void ClearDatabasePaths();
+    // The nearest ancestor of kind QK_SITE, null when there is none.
+    const QSite* FindOwningSite() const;
 };
 
 // Replaces the data objects of dst by deep copies of those of src (QData's

@@ -2,6 +2,7 @@
 
 #include "platform/QArchive.h"
 
+#include <atomic>
 #include <ctime>
 
 namespace zelk {
@@ -173,7 +174,16 @@ void QNode::SetSubKind(std::uint32_t nSubKind) {
     m_dwFlags = (m_dwFlags & ~QNF_SUBKIND_MASK) | (nSubKind & QNF_SUBKIND_MASK);
 }
 
-void QNode::Stamp() { m_tModified = static_cast<std::int64_t>(std::time(nullptr)); }
+namespace {
+std::atomic<std::uint64_t> s_nChangeCount{0};
+}
+
+void QNode::Stamp() {
+    m_tModified = static_cast<std::int64_t>(std::time(nullptr));
+    s_nChangeCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::uint64_t QNode::GetChangeCount() { return s_nChangeCount.load(std::memory_order_relaxed); }
 
 int QNode::SetFieldText(std::uint32_t nCodes, std::u16string_view text) {
     int nCount = 0;

@@ -115,6 +115,10 @@ public:
     void SetSubKind(std::uint32_t nSubKind);
     // Sets the modification time to now.
     void Stamp();
+    // How many stamps all objects have taken in this run: every recorded
+    // change of the model raises it, so the document can tell whether the
+    // project changed since it was opened or saved.
+    static std::uint64_t GetChangeCount();
 
     // The generic accessors of the bound edit controls. SetFieldText sets
     // each of name, title, body and tags named in the codes (stamping once

@@ -28,6 +28,7 @@
 
 namespace zelk {
 
+class QArchive;
 class QGenreNode;
 class QNode;
 
@@ -127,6 +128,34 @@ public:
     // product lists. Later calls (and calls after g_bSettingsLoaded was set)
     // do nothing.
     void LoadSettings();
+
+    // ---- Project file (model/QProjectFile.cpp) ----------------------------
+    // A ".kvq" file is the archive of the project record followed, for each
+    // site, by the packs of its template and user folders (QFolderPack.h).
+    // None of these throws; failures are told to the user (NotifyUser).
+
+    // A new project with one new site (QSite::InitNew); the document, when
+    // given, is remembered and marked modified.
+    void NewProject(QProjectDocument* pDocument);
+    // Writes the project record, then each site's two folder packs; false
+    // when the record cannot be written (no pack follows) or a site's folder
+    // name is one a reader would refuse. Files that cannot be packed are
+    // told to the user and do not change the result.
+    bool SaveProject(QArchive& ar);
+    // Reads a whole project file: the project record and every site's packs
+    // are checked first, then the packs are unpacked into the work folders,
+    // each site's template is prepared, the product filter data sets run
+    // their first query and every site's preview is built, under the
+    // progress window. A damaged file leaves a new empty project (no site),
+    // writes nothing into any work folder, tells the user why and gives
+    // false. The one-time LoadSettings and keeping the main window's place
+    // are the document's, before it calls this.
+    bool OpenProject(QArchive& ar);
+    // The same on a file: SaveProjectFile replaces the file atomically
+    // (QArchive::SaveToFile), so a failed save leaves the previous file as
+    // it was; both tell the user when they fail.
+    bool SaveProjectFile(const std::u16string& path);
+    bool OpenProjectFile(const std::u16string& path);
 
     // The members, in the order the program has always kept them.
     std::u16string m_strRootFolder;

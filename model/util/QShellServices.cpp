@@ -23,6 +23,14 @@ std::u16string BrowseForFolder(void* owner, std::u16string_view start, std::u16s
     return services->BrowseForFolder(owner, start, title, flags);
 }
 
+bool OpenFolderInFileManager(std::u16string_view folder) {
+    QShellServices* services = GetShellServices();
+    struct stat info {};
+    if (!services || folder.empty() || ::stat(ToFsPath(folder).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    return services->OpenFolder(folder);
+}
+
 bool GetShellViewSelection(void* view, std::vector<std::u16string>& list) {
     if (QShellServices* services = GetShellServices()) {
         for (auto& path : services->GetSelectedPaths(view)) {

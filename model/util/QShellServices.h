@@ -29,6 +29,10 @@ public:
 
     // The full paths ("\" form) of the items selected in a folder view.
     virtual std::vector<std::u16string> GetSelectedPaths(void* view) = 0;
+
+    // Opens the folder ("\" form) in the desktop's file manager; true when
+    // the file manager was started. Without a desktop nothing opens.
+    virtual bool OpenFolder(std::u16string_view /*folder*/) { return false; }
 };
 
 // Installs the implementation (not owned; nullptr restores the defaults).
@@ -39,6 +43,11 @@ QShellServices* GetShellServices();
 // The installed picker, or an empty string when none is installed.
 std::u16string BrowseForFolder(void* owner, std::u16string_view start, std::u16string_view title,
                                unsigned flags);
+
+// Opens the folder in the file manager through the installed services;
+// false when none is installed, the folder does not exist or it could not
+// be opened.
+bool OpenFolderInFileManager(std::u16string_view folder);
 
 // Appends the selected paths of the view that are files (IsFileSystemFile);
 // true when the list is then not empty.

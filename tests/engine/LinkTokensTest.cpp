@@ -141,10 +141,18 @@ protected:
 
     std::u16string Work() const { return m_pSite->GetWorkFolder(); }
     std::u16string Out() const { return m_pSite->GetOutputFolder(); }
-    std::u16string UserFile(std::u16string_view relative) const { return Work() + u"\\user\\files\\" + std::u16string(relative); }
-    std::u16string UserImage(std::u16string_view relative) const { return Work() + u"\\user\\image\\" + std::u16string(relative); }
-    std::u16string OutFile(std::u16string_view relative) const { return Out() + u"user\\files\\" + std::u16string(relative); }
-    std::u16string OutImage(std::u16string_view relative) const { return Out() + u"user\\image\\" + std::u16string(relative); }
+    std::u16string UserFile(std::u16string_view relative) const {
+        return Work() + u"\\user\\files\\" + std::u16string(relative);
+    }
+    std::u16string UserImage(std::u16string_view relative) const {
+        return Work() + u"\\user\\image\\" + std::u16string(relative);
+    }
+    std::u16string OutFile(std::u16string_view relative) const {
+        return Out() + u"user\\files\\" + std::u16string(relative);
+    }
+    std::u16string OutImage(std::u16string_view relative) const {
+        return Out() + u"user\\image\\" + std::u16string(relative);
+    }
 
     // Expands into a page of the output folder itself, collecting problems.
     std::u16string Expand(std::u16string text, std::u16string_view page = u"index.html") {
@@ -317,6 +325,8 @@ TEST_F(TokenSite, FolderTokensCannotLeaveTheirFolders) {
         u"_DATA_FOLDER(secret.txt)",
         u"_IMAGE_FOLDER(..\\files\\away\\secret.txt)",
         u"_IMAGE_FOLDER(..\\..\\note.txt,10,10)",
+        u"_DATA_FOLDER(sub\\..\\a.pdf)",
+        u"_IMAGE_FOLDER(ok.png,1\\..\\..\\..\\x,2)",
     };
     for (const auto& token : refused) {
         EXPECT_EQ(U8(Expand(token + u"|_IMAGE_FOLDER(ok.png)")), U8(token + u"|./user/image/ok.png")) << U8(token);
@@ -403,8 +413,9 @@ TEST(PathConfinement, InsideTheFolderAfterNormalising) {
         {f + u"\\.\\a.txt", true},
         {f, true},
         {f + u"\\..\\g\\a.txt", false},
-        {f + u"\\sub\\..\\a.txt", false},
+        {f + u"\\sub\\..\\a.txt", true},
         {f + u"\\toG\\a.txt", false},
+        {f + u"\\toG\\..\\a.txt", false},  // ".." after the link climbs out of g
         {root / u"fx\\a.txt", false},
         {u"relative\\a.txt", false},
     };
@@ -421,7 +432,8 @@ TEST_F(TokenSite, ImagesAreCopiedOrResized) {
     EXPECT_EQ(U8(Expand(u"<img src=\"_IMAGE_FOLDER(pic/a.png)\">")), "<img src=\"./user/image/pic/a.png\">");
     EXPECT_EQ(ReadBytes(OutImage(u"pic\\a.png")), ReadBytes(source));
 
-    EXPECT_EQ(U8(Expand(u"<img src=\"_IMAGE_FOLDER(pic/a.png,20,10)\">")), "<img src=\"./user/image/pic/a_s20x10.png\">");
+    EXPECT_EQ(U8(Expand(u"<img src=\"_IMAGE_FOLDER(pic/a.png,20,10)\">")),
+              "<img src=\"./user/image/pic/a_s20x10.png\">");
     const std::u16string resized = OutImage(u"pic\\a_s20x10.png");
     cv::Mat made = cv::imread(ToFsPath(resized).string(), cv::IMREAD_UNCHANGED);
     ASSERT_FALSE(made.empty());
@@ -461,7 +473,9 @@ TEST_F(TokenSite, ImageTokensTable) {
          u"logo_s200x0.png"},
         {"negative width: no file", u"_IMAGE_FOLDER(logo.png,-3,8)", u"./user/image/logo_s-3x8.png", u"",
          u"logo_s-3x8.png"},
-        {"no extension", u"_IMAGE_FOLDER(logo,8,8)", u"./user/image/_s8x8logo", u"_s8x8logo", u""},
+        // No extension: the name leads with the size, is taken for a folder by
+        // the relative path, and no encoder serves it.
+        {"no extension", u"_IMAGE_FOLDER(logo,8,8)", u"./user/image/_s8x8logo/", u"", u"_s8x8logo"},
         {"three parts stay", u"_IMAGE_FOLDER(a.jpg,100)_IMAGE_FOLDER(logo.png,4,4)",
          u"_IMAGE_FOLDER(a.jpg,100)./user/image/logo_s4x4.png", u"logo_s4x4.png", u""},
         {"the same token twice", u"_IMAGE_FOLDER(logo.png) _IMAGE_FOLDER(logo.png)",
@@ -482,14 +496,16 @@ TEST_F(TokenSite, ImageTokensTable) {
     ASSERT_FALSE(six.empty());
     EXPECT_EQ(six.cols, 6);
     EXPECT_EQ(six.rows, 5);
-    EXPECT_TRUE(m_report.IsEmpty());
+    EXPECT_TRUE(m_report.GetRefused().empty());
+    ASSERT_EQ(m_report.GetNotWritten().size(), 1u);
+    EXPECT_EQ(U8(m_report.GetNotWritten()[0]), U8(OutImage(u"_s8x8logo")));
 
     // A source that is not an image: the token still becomes the path, no
     // file is made, and the build tells of it.
     EXPECT_EQ(U8(Expand(u"_IMAGE_FOLDER(broken.png,4,4)")), "./user/image/broken_s4x4.png");
     EXPECT_FALSE(Exists(OutImage(u"broken_s4x4.png")));
-    ASSERT_EQ(m_report.GetNotWritten().size(), 1u);
-    EXPECT_EQ(U8(m_report.GetNotWritten()[0]), U8(OutImage(u"broken_s4x4.png")));
+    ASSERT_EQ(m_report.GetNotWritten().size(), 2u);
+    EXPECT_EQ(U8(m_report.GetNotWritten()[1]), U8(OutImage(u"broken_s4x4.png")));
 }
 
 TEST_F(TokenSite, CopyResults) {

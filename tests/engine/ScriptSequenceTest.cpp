@@ -445,6 +445,22 @@ TEST_F(CompileScriptTest, AnEditedScriptIsCompiledAgain) {
     EXPECT_EQ(U8(reusedName), "name(B);");
 }
 
+// Saving a script twice within one second is the common case while a user
+// edits a template: the compiled file must not hide the second edit.
+TEST_F(CompileScriptTest, AnEditWithinTheSameSecondIsCompiledAgain) {
+    const auto path = WriteScript(u"same.menu", u"name(A);");
+    QScriptNode tree;
+    std::u16string name;
+    EXPECT_EQ(Compile(path, u"name(A);", tree, name).m_outcome, QSequenceOutcome::Written);
+
+    WriteFile(m_folder.Fs(u"same.menu"), "name(B);");
+    const auto sys = std::chrono::sys_seconds{std::chrono::seconds{kScriptTime}} + std::chrono::milliseconds(500);
+    fs::last_write_time(m_folder.Fs(u"same.menu"), std::chrono::file_clock::from_sys(sys));
+    std::u16string newName;
+    EXPECT_EQ(Compile(path, u"name(B);", tree, newName).m_outcome, QSequenceOutcome::Written);
+    EXPECT_EQ(U8(newName), "name(B);");
+}
+
 // Compiled and read back, a script with two name calls reports the same
 // (the later) one.
 TEST_F(CompileScriptTest, NameIsTheSameWhetherCompiledOrReused) {

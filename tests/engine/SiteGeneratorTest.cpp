@@ -414,6 +414,10 @@ TEST_F(SiteGenerator, ObjectsOutsideASiteBuildNothing) {
     // A path without a page.
     path = {m_pA};
     EXPECT_FALSE(m_site.Generate(out, path, -1));
+    // An output mode that names no output folder.
+    m_site.m_nOutputMode = 2;
+    EXPECT_FALSE(Build(*m_pIndex));
+    EXPECT_TRUE(m_site.m_generatedFiles.empty());
     EXPECT_EQ(QSite::s_pCurrentSite, nullptr);
 }
 

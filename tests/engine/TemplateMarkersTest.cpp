@@ -158,6 +158,24 @@ TEST_F(MarkerSite, MenuScriptBlocksAreReplacedByTheScriptsOutput) {
     }
 }
 
+// Without a callback of its own the block runs in the page script
+// environment, which answers from the site being built.
+TEST_F(MarkerSite, MenuScriptsRunInThePageScriptEnvironmentByDefault) {
+    LoadTemplate(u"コンテンツテンプレート\\見出し.menu",
+                 u"name(見出し);\r\nput(<h1>);\r\nreplace(MENU.タイトル);\r\nput(</h1>);\r\n");
+    const std::u16string text = u"<!--__見出し開始__--><!--__見出し終了__-->";
+
+    QSite::s_pCurrentSite = m_pSite;
+    QTextBuffer built(text);
+    m_pSite->ExpandScriptBlocks(built);
+    QSite::s_pCurrentSite = nullptr;
+    EXPECT_EQ(U8(built.m_strText), U8(u"<h1>ゼルク商店</h1>"));
+
+    QTextBuffer outside(text);
+    m_pSite->ExpandScriptBlocks(outside);
+    EXPECT_EQ(U8(outside.m_strText), "<h1></h1>");
+}
+
 // ---- Value markers ------------------------------------------------------------
 
 TEST_F(MarkerSite, ValueMarkersTakeTheirValuesWithThePlaceholder) {

@@ -1,55 +1,36 @@
 // Data objects: the record byte for byte, data-source codes, the database
-// path property against real files, the initialiser, copies, identifiers,
-// child rules and the database slot.
+// path property and the three path setters against real files in a real
+// program root and site work folder, the initialiser with its product
+// database, copies, identifiers, child rules and the database slot.
 
 #include "DataFixtures.h"
 
+#include "model/QClass.h"
 #include "model/QData.h"
+#include "model/QDataSource.h"
+#include "model/QSite.h"
+#include "model/QWorkspace.h"
 #include "model/util/PathForm.h"
+#include "tests/model/RootFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <array>
 #include <ctime>
-#include <fstream>
 #include <optional>
 
 using namespace zelk;
 using namespace zelk::test;
+using zelk::testing::ScopedRoot;
 
 namespace {
 
-// Points the program folder at a fresh temporary folder for one test.
-class RootScope {
-public:
-    RootScope() {
-        if (const char* old = std::getenv("ZELK_SITOVA_HOME")) m_old = old;
-        ::setenv("ZELK_SITOVA_HOME", m_folder.Path().c_str(), 1);
-    }
-    ~RootScope() {
-        if (m_old)
-            ::setenv("ZELK_SITOVA_HOME", m_old->c_str(), 1);
-        else
-            ::unsetenv("ZELK_SITOVA_HOME");
-    }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-
-    // Creates a file below the root; returns its path in the program's form.
-    std::u16string MakeFile(const std::filesystem::path& relative) {
-        const std::filesystem::path full = m_folder.Path() / relative;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full) << "db";
-        return FromFsPath(full);
-    }
-    std::u16string PathOf(const std::filesystem::path& relative) const {
-        return FromFsPath(m_folder.Path() / relative);
-    }
-
-private:
-    TempFolder m_folder;
-    std::optional<std::string> m_old;
-};
+// Creates a file below the root (relative in the "\" form); returns its path.
+std::u16string MakeFile(const ScopedRoot& root, std::u16string_view relative) {
+    const std::u16string path = root / relative;
+    zelk::testing::WriteBytes(path, "db");
+    return path;
+}
 
 QDatabaseSlot* FakeSlot(int& anchor) { return reinterpret_cast<QDatabaseSlot*>(&anchor); }
 
@@ -275,9 +256,9 @@ TEST(DataObject, DatabaseSlotIsResolvedThroughTheServices) {
 }
 
 TEST(DataObject, DatabasePathPropertyAgainstRealFiles) {
-    RootScope root;
-    const std::u16string absolute = root.MakeFile("shop/items.mdb");
-    root.MakeFile("data/ZELK/zelk.mdb");
+    ScopedRoot root;
+    const std::u16string absolute = MakeFile(root, u"shop\\items.mdb");
+    MakeFile(root, u"data\\ZELK\\zelk.mdb");
 
     struct Case {
         const char* name;
@@ -287,8 +268,10 @@ TEST(DataObject, DatabasePathPropertyAgainstRealFiles) {
     };
     const Case cases[] = {
         {"absolute file", absolute, absolute, u"", u"", absolute},
-        {"absolute folder", root.PathOf("shop"), root.PathOf("shop"), u"", u"", root.PathOf("shop")},
-        {"missing absolute", root.PathOf("shop/none.mdb"), u"", u"", u"", std::nullopt},
+        {"absolute folder", root / u"shop", root / u"shop", u"", u"", root / u"shop"},
+        {"missing absolute", root / u"shop\\none.mdb", u"", u"", u"", std::nullopt},
+        // A pattern is a name like any other: it matches no file.
+        {"absolute pattern", root / u"shop\\*.mdb", u"", u"", u"", std::nullopt},
         {"empty text", u"", u"", u"", u"", std::nullopt},
         {"program data, leading separator", u"APP::\\ZELK\\zelk.mdb", u"", u"", u"\\ZELK\\zelk.mdb",
          u"APP::\\ZELK\\zelk.mdb"},
@@ -296,6 +279,15 @@ TEST(DataObject, DatabasePathPropertyAgainstRealFiles) {
         {"marker in the middle", u"ZELK\\APP::zelk.mdb", u"", u"", u"ZELK\\zelk.mdb", u"APP::ZELK\\zelk.mdb"},
         {"marker twice", u"APP::ZELK\\APP::zelk.mdb", u"", u"", u"ZELK\\zelk.mdb", u"APP::ZELK\\zelk.mdb"},
         {"missing program file", u"APP::ZELK\\none.mdb", u"", u"", u"", std::nullopt},
+        {"program data, doubled separator", u"APP::ZELK\\\\zelk.mdb", u"", u"", u"ZELK\\\\zelk.mdb",
+         u"APP::ZELK\\\\zelk.mdb"},
+        // A parent step (even one that comes back), a "/" or a pattern is
+        // refused, though each of these names a file that exists.
+        {"program data, parent step", u"APP::..\\shop\\items.mdb", u"", u"", u"", std::nullopt},
+        {"program data, step inside", u"APP::ZELK\\..\\ZELK\\zelk.mdb", u"", u"", u"", std::nullopt},
+        {"program data, slash", u"APP::ZELK/zelk.mdb", u"", u"", u"", std::nullopt},
+        {"program data, pattern", u"APP::ZELK\\*.mdb", u"", u"", u"", std::nullopt},
+        {"program data, only separators", u"APP::\\\\", u"", u"", u"", std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,20 +316,258 @@ TEST(DataObject, DatabasePathPropertyAgainstRealFiles) {
 }
 
 TEST(DataObject, PathSettersKeepAtMostOnePath) {
-    RootScope root;
-    const std::u16string absolute = root.MakeFile("x.mdb");
-    root.MakeFile("data/y.mdb");
+    ScopedRoot root;
+    const std::u16string absolute = MakeFile(root, u"x.mdb");
+    MakeFile(root, u"data\\y.mdb");
+    QSite site;
+    site.m_id = {12, 7};
+    MakeFile(root, u"temporary\\site_12_7\\data\\z.mdb");
     QData data;
+    data.SetParent(&site);
     EXPECT_EQ(data.SetAbsoluteDatabasePath(absolute), 1);
     EXPECT_EQ(data.m_strDbPath, absolute);
     EXPECT_EQ(data.SetAppDatabaseFile(u"y.mdb"), 1);
     EXPECT_TRUE(data.m_strDbPath.empty());
     EXPECT_EQ(data.m_strAppDbPath, u"y.mdb");
+    EXPECT_EQ(data.SetSiteDatabaseFile(u"z.mdb"), 1);
+    EXPECT_TRUE(data.m_strAppDbPath.empty());
+    EXPECT_EQ(data.m_strSiteDbPath, u"z.mdb");
+    EXPECT_EQ(data.SetAbsoluteDatabasePath(absolute), 1);
+    EXPECT_TRUE(data.m_strSiteDbPath.empty());
+    EXPECT_EQ(data.SetSiteDatabaseFile(u"z.mdb"), 1);
     EXPECT_EQ(data.SetAppDatabaseFile(u"none.mdb"), 0);
+    EXPECT_TRUE(data.m_strSiteDbPath.empty());
     EXPECT_TRUE(data.m_strAppDbPath.empty());
     EXPECT_EQ(data.SetAbsoluteDatabasePath(absolute), 1);
-    EXPECT_EQ(data.SetAbsoluteDatabasePath(root.PathOf("none.mdb")), 0);
+    EXPECT_EQ(data.SetAbsoluteDatabasePath(root / u"none.mdb"), 0);
     EXPECT_TRUE(data.m_strDbPath.empty());
+    EXPECT_EQ(data.SetAppDatabaseFile(u"y.mdb"), 1);
+    EXPECT_EQ(data.SetSiteDatabaseFile(u"none.mdb"), 0);
+    EXPECT_TRUE(data.m_strAppDbPath.empty());
+    EXPECT_TRUE(data.m_strSiteDbPath.empty());
+    EXPECT_TRUE(data.m_strDbPath.empty());
+}
+
+// A site with a class holding one data object, in a real root; the site's
+// work folder is {root}\temporary\site_12_7.
+class SiteDatabase : public ::testing::Test {
+protected:
+    SiteDatabase() {
+        m_site.m_id = {12, 7};
+        auto pClass = std::make_unique<QClass>();
+        auto pData = std::make_unique<QData>();
+        m_pData = pData.get();
+        pClass->AddData(std::move(pData));
+        m_site.AddClass(std::move(pClass));
+    }
+    ~SiteDatabase() override { SetProductData(nullptr); }
+
+    std::u16string SiteData(std::u16string_view relative) const {
+        return m_root / (u"temporary\\site_12_7\\data\\" + std::u16string(relative));
+    }
+
+    ScopedRoot m_root;
+    QSite m_site;
+    QData* m_pData = nullptr;
+};
+
+TEST_F(SiteDatabase, FilesBelowTheSitesDataFolder) {
+    MakeFile(m_root, u"temporary\\site_12_7\\data\\items.mdb");
+    MakeFile(m_root, u"temporary\\site_12_7\\data\\sub\\inner.mdb");
+    MakeFile(m_root, u"temporary\\site_12_7\\data\\C:\\items.mdb");
+    MakeFile(m_root, u"temporary\\site_12_7\\secret.mdb");
+    MakeFile(m_root, u"outside.mdb");
+    // The same name in the program's data folder: "SITE::" names the site's.
+    MakeFile(m_root, u"data\\items.mdb");
+    ASSERT_EQ(m_site.GetWorkFolder(), m_root / u"temporary\\site_12_7");
+
+    const struct Case {
+        const char* name;
+        std::u16string file;
+        bool bFound;
+    } cases[] = {
+        {"plain name", u"items.mdb", true},
+        {"sub-folder", u"sub\\inner.mdb", true},
+        {"leading separator", u"\\items.mdb", true},
+        {"doubled separator", u"sub\\\\inner.mdb", true},
+        {"folder", u"sub", true},
+        {"missing", u"none.mdb", false},
+        {"missing sub-folder", u"none\\inner.mdb", false},
+        {"empty", u"", false},
+        {"only separators", u"\\\\", false},
+        // Each of these names a file that exists; none is looked at.
+        {"parent step", u"..\\secret.mdb", false},
+        {"step that comes back", u"sub\\..\\items.mdb", false},
+        {"out of the root", u"..\\..\\..\\outside.mdb", false},
+        {"dot", u".\\items.mdb", false},
+        {"slash", u"sub/inner.mdb", false},
+        {"drive", u"C:\\items.mdb", false},
+        {"pattern", u"*.mdb", false},
+        {"control character", u"items.mdb\n", false},
+        // An absolute path is a name below the data folder like any other.
+        {"absolute path", SiteData(u"items.mdb"), false},
+    };
+    int anchor = 0;
+    RecordingServices services;
+    services.m_pZelkSlot = reinterpret_cast<QDatabaseSlot*>(&anchor);
+    SetProductData(&services);
+    m_pData->SetSourceZelk();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Directly and through the property; every path of before is gone.
+        for (bool bProperty : {false, true}) {
+            m_pData->m_strDbPath = m_pData->m_strSiteDbPath = m_pData->m_strAppDbPath = u"old";
+            m_pData->m_pDatabaseSlot = nullptr;
+            if (bProperty)
+                EXPECT_EQ(m_pData->SetProperty(QP_DATA_DATABASE, u"SITE::" + c.file), 1);
+            else
+                EXPECT_EQ(m_pData->SetSiteDatabaseFile(c.file), c.bFound ? 1 : 0);
+            EXPECT_EQ(m_pData->m_strSiteDbPath, c.bFound ? c.file : u"");
+            EXPECT_EQ(m_pData->m_strDbPath, u"");
+            EXPECT_EQ(m_pData->m_strAppDbPath, u"");
+            // The slot is resolved again either way.
+            EXPECT_EQ(m_pData->m_pDatabaseSlot, services.m_pZelkSlot);
+            std::u16string out = u"unchanged";
+            EXPECT_EQ(m_pData->GetProperty(QP_DATA_DATABASE, out), c.bFound);
+            EXPECT_EQ(out, c.bFound ? u"SITE::" + c.file : u"unchanged");
+        }
+    }
+}
+
+TEST_F(SiteDatabase, PropertyTextsRouteToTheSiteSetter) {
+    MakeFile(m_root, u"temporary\\site_12_7\\data\\sub\\items.mdb");
+    MakeFile(m_root, u"data\\sub\\items.mdb");
+    const struct {
+        const char* text;
+        const char16_t* site;
+    } cases[] = {
+        {"SITE::sub\\items.mdb", u"sub\\items.mdb"},
+        {"sub\\SITE::items.mdb", u"sub\\items.mdb"},  // the marker anywhere
+        {"SITE::sub\\SITE::items.mdb", u"sub\\items.mdb"},
+        {"APP::SITE::sub\\items.mdb", u""},  // "SITE::" wins; "APP::" is left in the name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::u16string text;
+        for (const char* p = c.text; *p; ++p) text.push_back(static_cast<char16_t>(*p));
+        EXPECT_EQ(m_pData->SetProperty(QP_DATA_DATABASE, text), 1);
+        EXPECT_EQ(m_pData->m_strSiteDbPath, c.site);
+        EXPECT_EQ(m_pData->m_strAppDbPath, u"");
+        // What the property answers, given back, keeps the same file.
+        std::u16string out;
+        if (m_pData->GetProperty(QP_DATA_DATABASE, out)) {
+            EXPECT_EQ(out, u"SITE::" + std::u16string(c.site));
+            EXPECT_EQ(m_pData->SetFieldText(QP_DATA_DATABASE, out), 1);
+            EXPECT_EQ(m_pData->m_strSiteDbPath, c.site);
+        }
+    }
+}
+
+TEST_F(SiteDatabase, AnObjectOutsideAnySiteHasNoSiteFile) {
+    MakeFile(m_root, u"temporary\\site_12_7\\data\\items.mdb");
+    MakeFile(m_root, u"data\\items.mdb");
+    ASSERT_EQ(m_pData->SetSiteDatabaseFile(u"items.mdb"), 1);
+
+    // Taken out of its class: no site above it any more.
+    std::unique_ptr<QData> loose;
+    ASSERT_EQ(m_site.m_classes.GetAt(0)->RemoveData(m_pData, loose), 0);
+    ASSERT_EQ(loose.get(), m_pData);
+    EXPECT_EQ(loose->SetSiteDatabaseFile(u"items.mdb"), 0);
+    EXPECT_EQ(loose->m_strSiteDbPath, u"");
+    loose->m_strAppDbPath = u"old";
+    EXPECT_EQ(loose->SetProperty(QP_DATA_DATABASE, u"SITE::items.mdb"), 1);
+    EXPECT_EQ(loose->m_strAppDbPath, u"");
+    std::u16string out;
+    EXPECT_FALSE(loose->GetProperty(QP_DATA_DATABASE, out));
+
+    // Under a class of no site, the nearest ancestor of the site kind
+    // decides; a class is not one.
+    QClass lone;
+    lone.AddData(std::move(loose));
+    EXPECT_EQ(lone.m_data.GetAt(0)->SetSiteDatabaseFile(u"items.mdb"), 0);
+    // Straight below a site the file is found again.
+    QData direct;
+    direct.SetParent(&m_site);
+    EXPECT_EQ(direct.SetSiteDatabaseFile(u"items.mdb"), 1);
+}
+
+// The product data source in the workspace's list, and the workspace's root
+// folder, for one test.
+class ProductSourceScope {
+public:
+    ProductSourceScope() : m_savedRoot(g_workspace.m_strRootFolder) { g_workspace.m_dataSources.Clear(); }
+    ~ProductSourceScope() {
+        g_workspace.m_dataSources.Clear();
+        g_workspace.m_strRootFolder = m_savedRoot;
+    }
+    ProductSourceScope(const ProductSourceScope&) = delete;
+    ProductSourceScope& operator=(const ProductSourceScope&) = delete;
+
+    void Add(std::u16string_view prefix, std::u16string_view base, std::u16string_view file) {
+        auto source = std::make_unique<QDataSource>();
+        source->m_db.m_strPrefix = prefix;
+        source->m_db.m_strBaseFolder = base;
+        source->m_db.m_strProductFile = file;
+        ASSERT_GE(g_workspace.m_dataSources.Append(std::move(source)), 0);
+    }
+
+private:
+    std::u16string m_savedRoot;
+};
+
+TEST(DataObject, NewProductDataObjectTakesTheProductDatabase) {
+    ScopedRoot root;
+    MakeFile(root, u"data\\zelmart\\zelk.mdb");
+    MakeFile(root, u"zelk.mdb");
+
+    const struct Case {
+        const char* name;
+        std::vector<std::array<std::u16string, 3>> sources;  // prefix, base folder, product file
+        std::u16string app;                                   // the program-relative file afterwards
+    } cases[] = {
+        {"registered", {{u"ZELK", u"zelmart", u"zelk.mdb"}}, u"\\zelmart\\zelk.mdb"},
+        {"after another source", {{u"KORNU", u"kornu", u"k.mdb"}, {u"ZELK", u"zelmart", u"zelk.mdb"}},
+         u"\\zelmart\\zelk.mdb"},
+        {"base folder with separators", {{u"ZELK", u"\\zelmart\\", u"zelk.mdb"}}, u"\\\\zelmart\\\\zelk.mdb"},
+        {"none registered", {}, u""},
+        {"prefix differs in case", {{u"zelk", u"zelmart", u"zelk.mdb"}}, u""},
+        {"missing file", {{u"ZELK", u"zelmart", u"none.mdb"}}, u""},
+        // The base folder alone exists; it is no database.
+        {"no product file", {{u"ZELK", u"zelmart", u""}}, u""},
+        // The definition's names stay below the program's data folder.
+        {"base folder leads out", {{u"ZELK", u"..", u"zelk.mdb"}}, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProductSourceScope scope;
+        for (const auto& s : c.sources) scope.Add(s[0], s[1], s[2]);
+        QData data;
+        // Init keeps the relative paths: none of these survives all the same.
+        data.m_strSiteDbPath = u"old";
+        data.m_strAppDbPath = u"old";
+        data.InitZelkData(nullptr);
+        EXPECT_EQ(data.m_strAppDbPath, c.app);
+        EXPECT_EQ(data.m_strSiteDbPath, u"");
+        EXPECT_EQ(data.m_strDbPath, u"");
+        EXPECT_EQ(data.GetSourceCode(), u"ZELK");
+        std::u16string out;
+        EXPECT_EQ(data.GetProperty(QP_DATA_DATABASE, out), !c.app.empty());
+        if (!c.app.empty()) {
+            EXPECT_EQ(out, u"APP::" + c.app);
+        }
+    }
+
+    // Once the settings are loaded, the workspace's root folder is the
+    // program folder, whatever the variable says now.
+    ScopedRoot other;
+    ProductSourceScope scope;
+    scope.Add(u"ZELK", u"zelmart", u"zelk.mdb");
+    g_workspace.m_strRootFolder = root.Root();
+    QData data;
+    data.InitZelkData(nullptr);
+    EXPECT_EQ(data.m_strAppDbPath, u"\\zelmart\\zelk.mdb");
+    g_workspace.m_strRootFolder = other.Root();
+    EXPECT_EQ(data.SetAppDatabaseFile(u"\\zelmart\\zelk.mdb"), 0);
 }
 
 TEST(DataObject, OtherPropertyCodes) {
@@ -346,10 +576,6 @@ TEST(DataObject, OtherPropertyCodes) {
     std::u16string out;
     EXPECT_TRUE(data.GetProperty(QP_DATA_DATABASE, out));
     EXPECT_EQ(out, u"SITE::items.mdb");
-    // A site-relative file needs the site's data folder, which the data
-    // object does not know: the text is not taken and nothing changes.
-    EXPECT_EQ(data.SetProperty(QP_DATA_DATABASE, u"SITE::other.mdb"), 0);
-    EXPECT_EQ(data.m_strSiteDbPath, u"items.mdb");
 
     for (std::uint32_t code : {QP_DATA_SOURCE, QP_DATASET_FILTER_KIND, 0x100u, 0u}) {
         SCOPED_TRACE(code);

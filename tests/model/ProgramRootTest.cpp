@@ -3,13 +3,12 @@
 #include "model/QProgramRoot.h"
 
 #include "model/util/PathForm.h"
-#include "tests/model/util/TempFolder.h"
+#include "tests/model/RootFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -17,35 +16,13 @@
 
 using namespace zelk;
 using zelk::testing::ReadBytes;
+using zelk::testing::ScopedEnv;
 using zelk::testing::TempFolder;
 using zelk::testing::WriteBytes;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
 
 // Every regular file below the folder, by relative path, with its bytes.
 std::map<std::string, std::string> FilesBelow(const fs::path& folder) {

@@ -6,13 +6,13 @@
 #include "model/QWorkspace.h"
 #include "model/util/PathForm.h"
 #include "model/util/QNotifier.h"
-#include "tests/model/util/TempFolder.h"
+#include "tests/model/RootFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <unistd.h>
 
-#include <cstdlib>
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,35 +20,14 @@
 
 using namespace zelk;
 using zelk::testing::ReadBytes;
+using zelk::testing::ScopedEnv;
+using zelk::testing::ScopedRoot;
 using zelk::testing::TempFolder;
 using zelk::testing::WriteBytes;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
 
 class RecordingNotifier : public QNotifier {
 public:
@@ -114,9 +93,7 @@ bool StartsWith(std::u16string_view text, std::u16string_view head) { return tex
 // what the test writes.
 class SettingsLoadTest : public ::testing::Test {
 protected:
-    SettingsLoadTest()
-        : m_home("ZELK_SITOVA_HOME", m_root.FsPath().string()),
-          m_defaults("ZELK_SITOVA_DEFAULTS", (m_root.FsPath() / "no-defaults").string()) {
+    SettingsLoadTest() : m_defaults("ZELK_SITOVA_DEFAULTS", (m_root.FsPath() / "no-defaults").string()) {
         g_bSettingsLoaded = false;
     }
     ~SettingsLoadTest() override {
@@ -125,7 +102,7 @@ protected:
     }
 
     // The root in the program's form, with its trailing "\".
-    std::u16string Root() const { return m_root.Path() + u"\\"; }
+    std::u16string Root() const { return m_root.Root(); }
     void Write(std::u16string_view relative, std::string_view text) { WriteBytes(m_root / relative, text); }
     bool Exists(const fs::path& relative) const { return fs::exists(m_root.FsPath() / relative); }
 
@@ -135,8 +112,7 @@ protected:
                             "\nベースフォルダ名=" + std::string(base) + "\nユーザー商品紹介データファイル名=user.mdb\n");
     }
 
-    TempFolder m_root;
-    ScopedEnv m_home;
+    ScopedRoot m_root;
     ScopedEnv m_defaults;
     RecordingNotifier m_notifier;
 };
@@ -218,8 +194,7 @@ TEST_F(SettingsLoadTest, ToolPathsComeFromToolsIniWhenItExistsElseFromSitovaIni)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bToolsIni ? "with tools.ini" : "without tools.ini");
-        TempFolder root;
-        ScopedEnv home("ZELK_SITOVA_HOME", root.FsPath().string());
+        ScopedRoot root;
         WriteBytes(root / u"sitova.ini", sitova);
         if (c.bToolsIni) WriteBytes(root / u"tools.ini", tools);
         g_bSettingsLoaded = false;

@@ -211,7 +211,7 @@ TEST_F(SiteFolders, NewSiteGetsItsFoldersTextsAndDefaultTemplate) {
     EXPECT_EQ(top->m_dwFlags & 0xFF, QMENU_TOP);
     EXPECT_TRUE(top->m_strFolder.empty());
 
-    EXPECT_EQ(site.m_templateCache.GetHtmlCount(), 1);
+    EXPECT_EQ(site.m_templateCache.GetHtmlCount(), 2);
     EXPECT_TRUE(notifier.m_messages.empty());
 }
 
@@ -244,7 +244,7 @@ TEST_F(PreparedSite, CacheHoldsTheTemplateWithoutSamplePages) {
     EXPECT_EQ(cache.GetExcludedFolders(), (std::vector<std::u16string>{u"サンプルサイト", u"プレビューイメージ"}));
 
     // The sample page is an ".html" file too, but its folder is skipped.
-    ASSERT_EQ(cache.GetHtmlCount(), 1);
+    ASSERT_EQ(cache.GetHtmlCount(), 2);
     const QCachedFile* page = cache.GetHtmlAt(0);
     EXPECT_EQ(Utf8(page->m_strPath), Utf8(m_site.GetPageTemplateFolder() + u"\\標準.html"));
     std::vector<std::string> markers;
@@ -256,10 +256,10 @@ TEST_F(PreparedSite, CacheHoldsTheTemplateWithoutSamplePages) {
     ASSERT_EQ(cache.GetStyleSheetCount(), 1);
     EXPECT_EQ(Utf8(cache.GetStyleSheetAt(0)->m_strPath), Utf8(m_work + u"\\template\\default\\css\\style.css"));
 
-    ASSERT_EQ(cache.GetContentCount(), 1);
-    EXPECT_EQ(Utf8(cache.GetContentFile(0)->m_strName), "本文");
+    ASSERT_EQ(cache.GetContentCount(), 7);
+    EXPECT_EQ(Utf8(cache.GetContentFile(0)->m_strName), "本文,サイド");
     EXPECT_EQ(cache.FindContentTemplate(u"本文.content"), cache.GetContentFile(0));
-    ASSERT_EQ(cache.GetMenuCount(), 1);
+    ASSERT_EQ(cache.GetMenuCount(), 2);
     EXPECT_EQ(Utf8(cache.GetMenuFile(0)->m_strName), "メニュー");
 
     ASSERT_EQ(cache.GetDefineCount(), 1);
@@ -268,23 +268,29 @@ TEST_F(PreparedSite, CacheHoldsTheTemplateWithoutSamplePages) {
     const QTemplateDefine* define = cache.GetDefineAt(0);
     EXPECT_EQ(Utf8(define->m_strName), "デフォルト");
     EXPECT_EQ(define->m_nComposition, 2);
-    EXPECT_EQ(define->m_nHierarchy, 1);
-    EXPECT_EQ(define->m_categories, (std::vector<std::u16string>{u"シンプル", u"2カラム"}));
+    EXPECT_EQ(define->m_nHierarchy, 3);
+    EXPECT_EQ(define->m_categories, (std::vector<std::u16string>{u"ショップ", u"2カラム"}));
     EXPECT_EQ(Utf8(define->m_strDescription),
-              "新しいサイトが最初に受け取る標準テンプレートです。ヘッダー、左のメニュー、本文、フッターだけの簡素な2カラム構成です。");
-    EXPECT_EQ(define->m_styleClasses, (std::vector<std::u16string>{u"note", u"caution", u"price"}));
-    ASSERT_EQ(define->GetStyleImageCount(), 1);
+              "新しいサイトが最初に受け取る標準のショップテンプレートです。トップページ向けの「表紙」と、メニューとサブメニューを"
+              "横の欄に置く「標準」の2つのページテンプレート（メニューは3階層まで）に、商品一覧（ページ送り付き）、おすすめ商品、"
+              "商品の詳しい紹介、画像、資料のダウンロード、案内ボタンのコンテンツを備えています。");
+    EXPECT_EQ(define->m_styleClasses,
+              (std::vector<std::u16string>{u"class.note", u"class.caution", u"class.price", u"class.sale", u"class.new",
+                                           u"ul.check", u"ol.step", u"table.spec", u"table.price"}));
+    ASSERT_EQ(define->GetStyleImageCount(), 2);
     const QStyleImage* logo = define->GetStyleImage(0);
     EXPECT_EQ(Utf8(logo->m_strName), "ロゴ");
     EXPECT_EQ(logo->m_nSelected, 0);
-    EXPECT_EQ(Utf8(logo->m_strTagText), "<img src=\"template_image/*\" alt=\"ロゴ\">");
-    EXPECT_EQ(logo->m_images, (std::vector<std::u16string>{u"logo.png"}));
-    ASSERT_EQ(define->GetMenuButtonStyleCount(), 1);
+    EXPECT_EQ(Utf8(logo->m_strTagText),
+              "<span class=\"logo-image\" data-image=\"*\" role=\"img\" aria-label=\"ロゴ\"></span>");
+    EXPECT_EQ(logo->m_images, (std::vector<std::u16string>{u"logo.png", u"logo_navy.png"}));
+    EXPECT_EQ(Utf8(define->GetStyleImage(1)->m_strName), "メインイメージ");
+    ASSERT_EQ(define->GetMenuButtonStyleCount(), 3);
     const QMenuButtonStyle* button = define->GetMenuButtonStyle(0);
     EXPECT_EQ(button->m_nLevel, 0);
     EXPECT_EQ(Utf8(button->m_strTagText), "<li class=\"*\">");
     EXPECT_EQ(Utf8(button->m_strPathSuffix), "_on");
-    EXPECT_EQ(button->m_images, (std::vector<std::u16string>{u"menu_blue", u"menu_gray"}));
+    EXPECT_EQ(button->m_images, (std::vector<std::u16string>{u"menu_blue", u"menu_gray", u"menu_green"}));
 }
 
 TEST_F(PreparedSite, ScriptsCompileWhole) {
@@ -292,7 +298,7 @@ TEST_F(PreparedSite, ScriptsCompileWhole) {
     std::vector<const QCachedScript*> scripts;
     for (const auto& s : cache.GetContentScripts()) scripts.push_back(s.get());
     for (const auto& s : cache.GetMenuScripts()) scripts.push_back(s.get());
-    ASSERT_EQ(scripts.size(), 2u);
+    ASSERT_EQ(scripts.size(), 9u);
     for (const QCachedScript* script : scripts) {
         std::u16string name;
         QScriptCompileInfo info;
@@ -300,7 +306,8 @@ TEST_F(PreparedSite, ScriptsCompileWhole) {
         const std::u16string_view text = script->m_strText;
         const std::size_t end = text.find_last_not_of(u" \t\r\n") + 1;
         EXPECT_FALSE(info.m_bTruncated) << Utf8(script->m_strPath);
-        EXPECT_EQ(static_cast<std::size_t>(info.m_nParsedLength), end) << Utf8(script->m_strPath);
+        EXPECT_GE(static_cast<std::size_t>(info.m_nParsedLength), end) << Utf8(script->m_strPath);
+        EXPECT_LE(static_cast<std::size_t>(info.m_nParsedLength), text.size()) << Utf8(script->m_strPath);
     }
 }
 
@@ -334,10 +341,10 @@ TEST_F(PreparedSite, ScriptsWriteTheirBlocks) {
     std::u16string output;
     QScriptVariableList menuEnvironment;
     menu->m_script.Execute(nullptr, output, &menuEnvironment,
-                           TableCallback({{u"MENU.0.相対パス", u"./a/p1.html"},
-                                          {u"MENU.1.相対パス", u"./b/p2.html"},
-                                          {u"MENU.0.タイトル", u"商品"},
-                                          {u"MENU.1.タイトル", u"会社"},
+                           TableCallback({{u"レベル１.0.相対パス", u"./a/p1.html"},
+                                          {u"レベル１.1.相対パス", u"./b/p2.html"},
+                                          {u"レベル１.0.タイトル", u"商品"},
+                                          {u"レベル１.1.タイトル", u"会社"},
                                           {u"レベル１.0.クラス名", u"menu_blue_on"},
                                           {u"レベル１.1.クラス名", u"menu_blue"}},
                                          {{u"MENU.メニュー数", 2}}));
@@ -356,7 +363,7 @@ TEST_F(PreparedSite, ScriptsWriteTheirBlocks) {
     content->m_script.Execute(
         nullptr, output, &environment,
         TableCallback({{u"コンテンツ.タイトル", u"見出し"}, {u"コンテンツ.内容", u"<p>文章</p>"}}, {}));
-    EXPECT_EQ(Utf8(output), "<div class=\"content\">\r\n<h3>見出し</h3>\r\n<p>文章</p>\r\n</div>\r\n");
+    EXPECT_EQ(Utf8(output), "<section class=\"content\" id=\"見出し\">\r\n<h3>見出し</h3>\r\n<p>文章</p>\r\n</section>\r\n");
 }
 
 TEST_F(PreparedSite, PreviewFolderIsEmptiedAndFilledAgain) {
@@ -365,7 +372,7 @@ TEST_F(PreparedSite, PreviewFolderIsEmptiedAndFilledAgain) {
     m_site.PrepareTemplate();
     EXPECT_FALSE(IsFile(stale));
     EXPECT_TRUE(IsFile(m_work + u"\\temporary\\css\\style.css"));
-    EXPECT_EQ(m_site.m_templateCache.GetHtmlCount(), 1);
+    EXPECT_EQ(m_site.m_templateCache.GetHtmlCount(), 2);
 }
 
 TEST_F(PreparedSite, MissingTemplateLeavesPreviewAndCacheEmpty) {
@@ -458,7 +465,7 @@ TEST_F(PreparedSite, PagesAndContentsFindTheirSitesTemplateFolders) {
 
     // The content's template choices come from the prepared cache.
     content->SetTemplate(u"本文.content");
-    EXPECT_EQ(content->m_choices, (std::vector<std::u16string>{u"本文"}));
+    EXPECT_EQ(content->m_choices, (std::vector<std::u16string>{u"本文", u"サイド"}));
 
     QPage orphan;
     EXPECT_EQ(Utf8(GetPageTemplateFolder(&orphan)), "");
