@@ -4,7 +4,11 @@
 #include "engine/QLinkTokens.h"
 
 #include "engine/QImageFile.h"
+#include "engine/QSiteScriptCallback.h"
+#include "engine/QTemplateMarkers.h"
 #include "model/QCategory.h"
+#include "model/QClass.h"
+#include "model/QContent.h"
 #include "model/QNodeKinds.h"
 #include "model/QObjectId.h"
 #include "model/QPage.h"
@@ -25,9 +29,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 
 namespace zelk {
 
@@ -152,10 +159,103 @@ QNode& ProjectOf(const QSite& site) {
     return g_workspace.m_project;
 }
 
-QNode* FindInProject(QNode& project, const QObjectId& id) {
-    if (project.m_nKind == QK_PROJECT) return static_cast<QProject&>(project).FindById(id, false);
-    return project.FindById(id);
+// ---- The object index ----------------------------------------------------
+
+struct IdHash {
+    std::size_t operator()(const QObjectId& id) const {
+        const std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(id.m_nTime)) << 32) |
+                                  static_cast<std::uint32_t>(id.m_nSerial);
+        return static_cast<std::size_t>((key ^ (key >> 29)) * 0x9E3779B97F4A7C15ull);
+    }
+};
+
+// The first object of each identifier in the order of QSite::FindById(id,
+// false), with its place in that order, and for every page the place of
+// its last content, so that a plug-in copy can be put in the order too.
+struct SiteObjectIndex {
+    struct Entry {
+        QNode* pNode = nullptr;
+        std::uint64_t nOrder = 0;
+    };
+    std::unordered_map<QObjectId, Entry, IdHash> first;
+    std::unordered_map<const QPage*, std::uint64_t> pageEnd;
+    std::uint64_t nNext = 0;
+};
+
+struct ObjectIndexState {
+    int nScopes = 0;
+    std::unordered_map<const QSite*, std::unique_ptr<SiteObjectIndex>> sites;
+    // The page being built and where its plug-in copies start.
+    const QPage* pCopiesPage = nullptr;
+    int nFirstCopy = 0;
+};
+
+ObjectIndexState& IndexState() {
+    static ObjectIndexState state;
+    return state;
 }
+
+void IndexObject(SiteObjectIndex& index, QNode& node) {
+    index.first.try_emplace(node.m_id, SiteObjectIndex::Entry{&node, index.nNext});
+    ++index.nNext;
+}
+
+void IndexContent(SiteObjectIndex& index, QContent& content) {
+    IndexObject(index, content);
+    for (int i = 0; i < content.m_contents.GetCount(); ++i) IndexContent(index, *content.m_contents.GetAt(i));
+}
+
+void IndexPage(SiteObjectIndex& index, QPage& page) {
+    IndexObject(index, page);
+    const ObjectIndexState& state = IndexState();
+    // The copies of the page being built are not part of the tree.
+    const int nContents = &page == state.pCopiesPage ? std::min(state.nFirstCopy, page.m_contents.GetCount())
+                                                      : page.m_contents.GetCount();
+    for (int i = 0; i < nContents; ++i) IndexContent(index, *page.m_contents.GetAt(i));
+    index.pageEnd.try_emplace(&page, index.nNext - 1);
+}
+
+void IndexMenu(SiteObjectIndex& index, QCategory& menu) {
+    IndexObject(index, menu);
+    for (int i = 0; i < menu.m_pages.GetCount(); ++i) IndexPage(index, *menu.m_pages.GetAt(i));
+    for (int i = 0; i < menu.m_subMenus.GetCount(); ++i) IndexMenu(index, *menu.m_subMenus.GetAt(i));
+}
+
+// The order of QSite::FindById(id, false): the site, then each class and
+// its menus (QClass::FindById(id, false)), each menu with its pages (and
+// their contents, depth first) before its sub-menus.
+std::unique_ptr<SiteObjectIndex> MakeSiteIndex(QSite& site) {
+    auto pIndex = std::make_unique<SiteObjectIndex>();
+    IndexObject(*pIndex, site);
+    for (int i = 0; i < site.m_classes.GetCount(); ++i) {
+        QClass& theClass = *site.m_classes.GetAt(i);
+        IndexObject(*pIndex, theClass);
+        for (int j = 0; j < theClass.m_menus.GetCount(); ++j) IndexMenu(*pIndex, *theClass.m_menus.GetAt(j));
+    }
+    return pIndex;
+}
+
+QNode* FindIndexed(QSite& site, const QObjectId& id) {
+    ObjectIndexState& state = IndexState();
+    std::unique_ptr<SiteObjectIndex>& pIndex = state.sites[&site];
+    if (!pIndex) pIndex = MakeSiteIndex(site);
+    const auto found = pIndex->first.find(id);
+    const SiteObjectIndex::Entry* pEntry = found == pIndex->first.end() ? nullptr : &found->second;
+
+    // A plug-in copy stands after its page's own contents; it is the answer
+    // when nothing with the identifier comes before it.
+    if (state.pCopiesPage) {
+        const auto end = pIndex->pageEnd.find(state.pCopiesPage);
+        if (end != pIndex->pageEnd.end() && (!pEntry || pEntry->nOrder > end->second)) {
+            const QChildList<QContent>& contents = state.pCopiesPage->m_contents;
+            for (int i = std::max(state.nFirstCopy, 0); i < contents.GetCount(); ++i)
+                if (QNode* pCopy = contents.GetAt(i)->FindById(id)) return pCopy;
+        }
+    }
+    return pEntry ? pEntry->pNode : nullptr;
+}
+
+QNode* FindInProject(QNode& project, const QObjectId& id) { return FindProjectObject(project, id); }
 
 // One folder of the site: where a token's files come from and where their
 // copies go.
@@ -194,6 +294,42 @@ void RecordCopy(int result, std::u16string_view destination, QFolderTokenReport&
 }
 
 }  // namespace
+
+// ---- Object look-ups --------------------------------------------------------
+
+QNode* FindSiteObject(QSite& site, const QObjectId& id) {
+    if (IndexState().nScopes == 0) return site.FindById(id, false);
+    return FindIndexed(site, id);
+}
+
+QNode* FindProjectObject(QNode& project, const QObjectId& id) {
+    if (project.m_nKind != QK_PROJECT) return project.FindById(id);
+    auto& theProject = static_cast<QProject&>(project);
+    if (IndexState().nScopes == 0) return theProject.FindById(id, false);
+    if (theProject.m_id == id) return &theProject;
+    for (int i = 0; i < theProject.m_sites.GetCount(); ++i)
+        if (QNode* pFound = FindIndexed(*theProject.m_sites.GetAt(i), id)) return pFound;
+    return nullptr;
+}
+
+QObjectIndexScope::QObjectIndexScope() { ++IndexState().nScopes; }
+
+QObjectIndexScope::~QObjectIndexScope() {
+    ObjectIndexState& state = IndexState();
+    if (--state.nScopes == 0) state.sites.clear();
+}
+
+QObjectIndexCopies::QObjectIndexCopies(QPage& page, int nFirstCopy) {
+    ObjectIndexState& state = IndexState();
+    state.pCopiesPage = &page;
+    state.nFirstCopy = nFirstCopy;
+}
+
+QObjectIndexCopies::~QObjectIndexCopies() {
+    ObjectIndexState& state = IndexState();
+    state.pCopiesPage = nullptr;
+    state.nFirstCopy = 0;
+}
 
 // ---- Report -------------------------------------------------------------
 
@@ -334,11 +470,18 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
     QTextBuffer page(std::move(text));
     std::vector<std::u16string> parts;
     std::u16string token;
+    // QTextBuffer::Find, the matched text copied into token.
+    auto find = [&page, &token](int from, std::u16string_view pattern) {
+        std::size_t end = 0;
+        const int at = FindWildcard(page.m_strText, from, pattern, end);
+        if (at >= 0) token.assign(page.m_strText, static_cast<std::size_t>(at), end - static_cast<std::size_t>(at));
+        return at;
+    };
 
     // A replacement is never scanned again: a folder or file name that looks
     // like a token cannot make a scan run without end.
     QNode& project = ProjectOf(*this);
-    for (int p = page.Find(0, token, kIdLinkPattern); p >= 0; p = page.Find(p, token, kIdLinkPattern)) {
+    for (int p = find(0, kIdLinkPattern); p >= 0; p = find(p, kIdLinkPattern)) {
         parts.clear();
         QObjectId id;
         QNode* pTarget = nullptr;
@@ -348,14 +491,15 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
             ++p;
             continue;
         }
-        std::u16string link = MakeRelativePath(file, outputPath);
+        std::u16string link = MakeRelativeLink(file, outputPath);
         if (pTarget->m_nKind == QK_CONTENT) {
             link += u'#';
             link += pTarget->m_strTitle;
         }
         std::replace(link.begin(), link.end(), u'\\', u'/');
         ReplaceEvery(link, u"//", u"/");
-        page.ReplaceFirst(token, p, link);
+        // The token stands at p.
+        page.m_strText.replace(static_cast<std::size_t>(p), token.size(), link);
         p += static_cast<int>(std::max<std::size_t>(link.size(), 1));
     }
 
@@ -369,7 +513,7 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
         return p + static_cast<int>(std::max<std::size_t>(by.size(), 1));
     };
 
-    for (int p = page.Find(0, token, kDataFolderPattern); p >= 0; p = page.Find(p, token, kDataFolderPattern)) {
+    for (int p = find(0, kDataFolderPattern); p >= 0; p = find(p, kDataFolderPattern)) {
         parts.clear();
         if (SplitTokenArguments(token, parts) != 2 || !files.bUsable) {
             ++p;
@@ -387,7 +531,7 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
         p = replaceAll(token, p, MakeRelativePath(destination, outputPath));
     }
 
-    for (int p = page.Find(0, token, kImageFolderPattern); p >= 0; p = page.Find(p, token, kImageFolderPattern)) {
+    for (int p = find(0, kImageFolderPattern); p >= 0; p = find(p, kImageFolderPattern)) {
         parts.clear();
         const int count = SplitTokenArguments(token, parts);
         if ((count != 2 && count != 4) || !images.bUsable) {

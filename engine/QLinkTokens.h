@@ -29,6 +29,9 @@
 namespace zelk {
 
 class QNode;
+class QObjectId;
+class QPage;
+class QSite;
 
 // The message that lists the folder tokens of a build that were not
 // followed, one per line.
@@ -59,6 +62,46 @@ public:
 private:
     std::vector<std::u16string> m_refused;
     std::vector<std::u16string> m_notWritten;
+};
+
+// ---- Finding the objects that links name -----------------------------------
+
+// The object of the site with that identifier, exactly as
+// QSite::FindById(id, false) finds it (the site, its classes, their menus,
+// pages and contents; no class pages or data objects).
+QNode* FindSiteObject(QSite& site, const QObjectId& id);
+
+// The same over a project: the project itself, then its sites in order
+// (QProject::FindById(id, false)); for a node of another kind, its own
+// FindById.
+QNode* FindProjectObject(QNode& project, const QObjectId& id);
+
+// While a scope is open, the two look-ups above answer from an index of
+// each site, made on its first look-up, instead of searching the whole
+// site every time: a build with a link on every page would otherwise take
+// time in the square of the number of pages. The tree's shape must not
+// change while a scope is open; the preview build opens one around its
+// pages, in which only the plug-in copies of the page being built come and
+// go, and the generator announces them (QObjectIndexCopies) so that the
+// answers stay exactly those of the searches. Scopes nest; the outermost
+// one owns the index.
+class QObjectIndexScope {
+public:
+    QObjectIndexScope();
+    ~QObjectIndexScope();
+    QObjectIndexScope(const QObjectIndexScope&) = delete;
+    QObjectIndexScope& operator=(const QObjectIndexScope&) = delete;
+};
+
+// Announces, for its lifetime, that the page's contents from nFirstCopy on
+// are plug-in copies made for the running build (QPage::InsertPluginContents
+// appends them after the page's own contents).
+class QObjectIndexCopies {
+public:
+    QObjectIndexCopies(QPage& page, int nFirstCopy);
+    ~QObjectIndexCopies();
+    QObjectIndexCopies(const QObjectIndexCopies&) = delete;
+    QObjectIndexCopies& operator=(const QObjectIndexCopies&) = delete;
 };
 
 // ---- Pieces of the expansion, shared with its tests ------------------------

@@ -63,11 +63,12 @@ bool CountLoopPass() {
 constexpr std::u16string_view kBlanks = u" \r\n\t";
 constexpr std::u16string_view kIndexTrim = u" []\r\n\t";
 
-std::u16string Trim(std::u16string_view text, std::u16string_view set) {
+// The text without the characters of set at either end; a view of text.
+std::u16string_view TrimView(std::u16string_view text, std::u16string_view set) {
     size_t begin = text.find_first_not_of(set);
     if (begin == std::u16string_view::npos) return {};
     size_t end = text.find_last_not_of(set);
-    return std::u16string(text.substr(begin, end - begin + 1));
+    return text.substr(begin, end - begin + 1);
 }
 
 void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
@@ -79,21 +80,43 @@ void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_v
     }
 }
 
-std::u16string DecimalText(int32_t value) { return Format(u"%d", value); }
+// The decimal form of a value, as Format("%d") writes it; scripts print
+// numbers on every line of a product list, so it is written directly.
+void AppendDecimal(std::u16string& out, int32_t value) {
+    char16_t digits[12];
+    char16_t* const end = digits + 12;
+    char16_t* p = end;
+    uint32_t magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
+    do {
+        *--p = static_cast<char16_t>(u'0' + magnitude % 10u);
+        magnitude /= 10u;
+    } while (magnitude != 0);
+    if (value < 0) *--p = u'-';
+    out.append(p, static_cast<size_t>(end - p));
+}
+
+std::u16string DecimalText(int32_t value) {
+    std::u16string text;
+    AppendDecimal(text, value);
+    return text;
+}
 
 bool IsQuoted(std::u16string_view text) {
     return text.size() >= 2 && text.front() == u'"' && text.back() == u'"';
 }
 
 // The text between a call's first "(" and the first ")" after it; a ")"
-// cannot stand inside an argument (put_rc exists for that).
-std::u16string ArgumentText(std::u16string_view callText) {
+// cannot stand inside an argument (put_rc exists for that). A view of
+// callText.
+std::u16string_view ArgumentView(std::u16string_view callText) {
     size_t open = callText.find(u'(');
     if (open == std::u16string_view::npos) return {};
     size_t close = callText.find(u')', open + 1);
     if (close == std::u16string_view::npos) return {};
-    return std::u16string(callText.substr(open + 1, close - open - 1));
+    return callText.substr(open + 1, close - open - 1);
 }
+
+std::u16string ArgumentText(std::u16string_view callText) { return std::u16string(ArgumentView(callText)); }
 
 std::u16string CallName(std::u16string_view callText) {
     return std::u16string(callText.substr(0, callText.find(u'(')));
@@ -328,20 +351,23 @@ std::u16string ResolvePiece(RunContext& ctx, const std::u16string& piece) {
 
 void RunReplace(RunContext& ctx, bool tidy) {
     QScriptNode& node = ctx.self;
-    const std::u16string argument = Trim(ArgumentText(node.m_strText), kBlanks);
+    // A view of the compiled text, which nothing changes while it is read.
+    const std::u16string_view argument = TrimView(ArgumentView(node.m_strText), kBlanks);
     if (node.m_strText.find(u',') == std::u16string::npos) {
         node.m_nValue = -1;
         node.m_strValue.clear();
         int found = ctx.Lookup(argument, node.m_nValue, node.m_strValue);
         if (found == QSCRIPT_INT) {
-            ctx.output += DecimalText(node.m_nValue);
+            AppendDecimal(ctx.output, node.m_nValue);
         } else if (found == QSCRIPT_TEXT) {
-            std::u16string text = node.m_strValue;
             if (tidy) {
+                std::u16string text = node.m_strValue;
                 ReplaceAll(text, u"::", u"");
                 ReplaceAll(text, u" ", u"_");
+                ctx.output += text;
+            } else {
+                ctx.output += node.m_strValue;
             }
-            ctx.output += text;
         }
         return;
     }
@@ -454,7 +480,13 @@ void RunCall(RunContext& ctx) {
             return;
         case QSCRIPT_CALL_PUT:
         case QSCRIPT_CALL_PUT_RC: {
-            std::u16string text = ArgumentText(node.m_strText);
+            const std::u16string_view argument = ArgumentView(node.m_strText);
+            // Most texts hold no escape: they go out as written.
+            if (kind == QSCRIPT_CALL_PUT && argument.find(u'\\') == std::u16string_view::npos) {
+                ctx.output += argument;
+                return;
+            }
+            std::u16string text(argument);
             ReplaceAll(text, u"\\r\\n", u"\r\n");
             ReplaceAll(text, u"\\t", u"\t");
             if (kind == QSCRIPT_CALL_PUT_RC) {
@@ -474,7 +506,7 @@ void RunCall(RunContext& ctx) {
 
     // The rest work with the model through the callback.
     if (!ctx.callback) return;
-    const std::u16string argument = Trim(ArgumentText(node.m_strText), kBlanks);
+    const std::u16string argument(TrimView(ArgumentView(node.m_strText), kBlanks));
     switch (kind) {
         case QSCRIPT_CALL_DATASET:
             if (argument.find(u',') == std::u16string::npos)
@@ -582,17 +614,28 @@ bool QScriptInterpreter::ExpandIndexes(QScriptNode* node, std::u16string& name) 
         if (open == std::u16string::npos) break;
         size_t close = name.find(u']', open + 1);
         if (close == std::u16string::npos) break;
-        const std::u16string part = name.substr(open, close - open + 1);
-        const std::u16string index = Trim(part, kIndexTrim);
+        const size_t partSize = close - open + 1;
+        // A view of name, read before name changes.
+        const std::u16string_view index = TrimView(std::u16string_view(name).substr(open, partSize), kIndexTrim);
         std::u16string replacement;
         if (!index.empty()) {
             int32_t number = 0;
             std::u16string text;
             // Only literals and the script's own variables may stand in an
             // index: no callback, no environment list.
-            int found = GetValue(QScriptCallback(), node, nullptr, index, number, text);
-            if (found == QSCRIPT_INT) replacement = u"[" + DecimalText(number) + u"]";
-            if (found == QSCRIPT_TEXT) replacement = u"[" + text + u"]";
+            static const QScriptCallback kNoCallback;
+            int found = GetValue(kNoCallback, node, nullptr, index, number, text);
+            if (found == QSCRIPT_INT) {
+                replacement = u"[";
+                AppendDecimal(replacement, number);
+                replacement += u']';
+            }
+            if (found == QSCRIPT_TEXT) {
+                replacement.reserve(text.size() + 2);
+                replacement = u"[";
+                replacement += text;
+                replacement += u']';
+            }
         }
         if (replacement.empty()) {
             pos = open + 1;
@@ -600,17 +643,31 @@ bool QScriptInterpreter::ExpandIndexes(QScriptNode* node, std::u16string& name) 
         }
         // Go on after the inserted value, so a value that holds brackets is
         // never expanded again.
-        name.replace(open, part.size(), replacement);
+        name.replace(open, partSize, replacement);
         pos = open + replacement.size();
     }
     return true;
 }
 
-QScriptNode* QScriptInterpreter::FindScope(QScriptNode* node, std::u16string_view name) {
+namespace {
+
+// The nearest scope that declares the name, with the name's index in its
+// variables; nullptr when none.
+QScriptNode* FindScopeEntry(QScriptNode* node, std::u16string_view name, int& index) {
     for (QScriptNode* n = node; n; n = n->m_pParent) {
-        if (IsScopeNode(*n) && n->m_variables.Has(name)) return n;
+        if (!IsScopeNode(*n)) continue;
+        index = n->m_variables.IndexOf(name);
+        if (index >= 0) return n;
     }
+    index = -1;
     return nullptr;
+}
+
+}  // namespace
+
+QScriptNode* QScriptInterpreter::FindScope(QScriptNode* node, std::u16string_view name) {
+    int index = -1;
+    return FindScopeEntry(node, name, index);
 }
 
 namespace {
@@ -641,9 +698,10 @@ int QScriptInterpreter::GetValue(const QScriptCallback& callback, QScriptNode* n
         return QSCRIPT_TEXT;
     }
     if (IsScriptName(name)) {
-        QScriptNode* scope = FindScope(node, name);
+        int index = -1;
+        QScriptNode* scope = FindScopeEntry(node, name, index);
         if (!scope) return QSCRIPT_NOT_FOUND;
-        return ReadVariable(scope->m_variables, scope->m_variables.IndexOf(name), intOut, textOut);
+        return ReadVariable(scope->m_variables, index, intOut, textOut);
     }
     std::u16string expanded(name);
     ExpandIndexes(node, expanded);
@@ -658,15 +716,16 @@ int QScriptInterpreter::GetValue(const QScriptCallback& callback, QScriptNode* n
 bool QScriptInterpreter::SetIntVariable(QScriptVariableList* environment, QScriptNode* node, int32_t value) {
     if (!node || node->m_nKind != OP_IDENTIFIER_C) return false;
     const std::u16string& name = node->m_strText;
-    if (QScriptNode* scope = FindScope(node, name)) {
-        return scope->m_variables.SetIntAt(scope->m_variables.IndexOf(name), name, value);
+    int index = -1;
+    if (QScriptNode* scope = FindScopeEntry(node, name, index)) {
+        return scope->m_variables.SetIntAt(index, name, value);
     }
     // Expanded on a copy: the compiled text must keep its index names for
     // the next pass of a loop.
     std::u16string expanded = name;
     if (ExpandIndexes(node, expanded) && environment) {
-        int index = environment->IndexOf(expanded);
-        if (index >= 0) return environment->SetIntAt(index, expanded, value);
+        const int entry = environment->IndexOf(expanded);
+        if (entry >= 0) return environment->SetIntAt(entry, expanded, value);
     }
     return false;
 }

@@ -21,13 +21,17 @@
 #include "model/util/FileUtil.h"
 #include "model/util/PathForm.h"
 #include "model/util/QTextBuffer.h"
+#include "model/util/PosixFile.h"
 #include "model/util/SafeName.h"
 #include "model/util/StringUtil.h"
 #include "model/util/Utf8File.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -89,10 +93,46 @@ bool HasSafeOutputNames(const QPage& page) {
     return true;
 }
 
+// The UTF-8 bytes of a text, as WideToUtf8 gives them (an unpaired
+// surrogate becomes U+FFFD), written straight into a buffer that is long
+// enough for any text.
+std::string Utf8Bytes(std::u16string_view text) {
+    std::string bytes(text.size() * 3, '\0');
+    auto* p = reinterpret_cast<unsigned char*>(bytes.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t c = text[i];
+        if (c < 0x80) {
+            *p++ = static_cast<unsigned char>(c);
+            continue;
+        }
+        if (c < 0x800) {
+            *p++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+            ++i;
+            *p++ = static_cast<unsigned char>(0xF0 | (c >> 18));
+            *p++ = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+        *p++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+        *p++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        *p++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    }
+    bytes.resize(static_cast<std::size_t>(p - reinterpret_cast<unsigned char*>(bytes.data())));
+    return bytes;
+}
+
 // Writes one page file; true when the file holds the text afterwards (an
 // unchanged file is left as it is).
 bool WritePageFile(std::u16string_view path, std::u16string_view text) {
-    if (WriteUtf8FileIfChanged(path, text) > 0) return true;
+    if (WriteUtf8PageIfChanged(path, text) > 0) return true;
     if (!text.empty()) return false;
     // An empty text reports 0 also when it was written: the file must exist
     // as an empty regular file.
@@ -122,6 +162,19 @@ public:
 private:
     const std::vector<QNode*>& m_objectPath;
 };
+
+// Clears the path marks of the menus below the list. The marks of menus
+// are the only ones a page build reads (the level lists, the menu buttons),
+// and every build clears the marks it set on its way out; this keeps a
+// mark set by anything else from leaking into the page, at the cost of the
+// menus only rather than of every page and content of the site.
+void ClearMenuMarks(const QChildList<QCategory>& menus) {
+    for (int i = 0; i < menus.GetCount(); ++i) {
+        QCategory* pMenu = menus.GetAt(i);
+        pMenu->m_nPathMark = 0;
+        ClearMenuMarks(pMenu->m_subMenus);
+    }
+}
 
 // The level lists: level 1 the menus of the site's first class, each further
 // level the sub-menus of the marked menu of the level before.
@@ -221,13 +274,19 @@ bool IsPageBuildRunning() { return s_bPageBuildRunning; }
 
 // ---- Pieces ---------------------------------------------------------------------
 
+// A stretch that a pattern matched from 0 starts with the first occurrence
+// of the pattern's first piece, so the first occurrence of the stretch is
+// the match itself: the replacements below put their text there directly.
+
 bool ReplaceReferenceBlock(QTextBuffer& page, std::u16string_view pattern, std::u16string_view tag,
                            std::u16string_view relativePath) {
-    std::u16string matched;
-    if (page.Find(0, matched, pattern) < 0) return false;
+    std::size_t end = 0;
+    const int p = FindWildcard(page.m_strText, 0, pattern, end);
+    if (p < 0) return false;
     std::u16string replacement(tag);
     ReplaceEvery(replacement, u"FILE", relativePath);
-    page.ReplaceFirst(matched, 0, replacement);
+    const auto at = static_cast<std::size_t>(p);
+    page.m_strText.replace(at, end - at, replacement);
     return true;
 }
 
@@ -235,9 +294,12 @@ int FillNameBlockMarkers(QTextBuffer& page, const QNameBlockDictionary& dictiona
     int nFilled = 0;
     const std::size_t count = std::min(dictionary.m_keys.size(), dictionary.m_values.size());
     for (std::size_t i = 0; i < count; ++i) {
-        std::u16string matched;
-        if (page.Find(0, matched, MakeBlockPattern(dictionary.m_keys[i])) < 0) continue;
-        if (page.ReplaceFirst(matched, 0, dictionary.m_values[i]) >= 0) ++nFilled;
+        std::size_t end = 0;
+        const int p = FindWildcard(page.m_strText, 0, MakeBlockPattern(dictionary.m_keys[i]), end);
+        if (p < 0) continue;
+        const auto at = static_cast<std::size_t>(p);
+        page.m_strText.replace(at, end - at, dictionary.m_values[i]);
+        ++nFilled;
     }
     return nFilled;
 }
@@ -265,11 +327,32 @@ std::u16string MakePageKeywordList(std::u16string_view pageKeywords, std::u16str
 }
 
 bool FillKeywordMarker(QTextBuffer& page, std::u16string_view keywords) {
-    std::u16string matched;
-    const int p = page.Find(0, matched, QGEN_KEYWORD_MARKER);
+    std::size_t end = 0;
+    const int p = FindWildcard(page.m_strText, 0, QGEN_KEYWORD_MARKER, end);
     if (p < 0) return false;
-    page.ReplaceFirst(matched, p, keywords);
+    const auto at = static_cast<std::size_t>(p);
+    page.m_strText.replace(at, end - at, keywords);
     return true;
+}
+
+int WriteUtf8PageIfChanged(std::u16string_view path, std::u16string_view text) {
+    const std::string bytes = Utf8Bytes(text);
+    if (!text.empty() && !path.empty()) {
+        // Bytes are compared, not decoded text: a file that differs in any
+        // byte from what the write would give is written.
+        struct stat info {};
+        if (::stat(ToFsPath(path).c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            static_cast<unsigned long long>(info.st_size) == bytes.size()) {
+            std::string held;
+            if (ReadFileBytes(path, held, bytes.size()) && held == bytes) return static_cast<int>(text.size());
+        }
+    }
+    PosixFile file = PosixFile::Create(path);
+    if (!file.IsOpen()) return 0;
+    const bool written = file.WriteAll(bytes);
+    const bool closed = file.Close();
+    if (!written || !closed || bytes.empty()) return 0;
+    return static_cast<int>(bytes.size() + 1);
 }
 
 // ---- The site's operations ----------------------------------------------------
@@ -285,7 +368,7 @@ bool QSite::Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPat
     QScriptInterpreter::BeginPageBuild();
     ResetGeneratorState();
 
-    ClearPathMarks();
+    for (int i = 0; i < m_classes.GetCount(); ++i) ClearMenuMarks(m_classes.GetAt(i)->m_menus);
     for (QNode* p : objectPath)
         if (p) p->m_nPathMark = 1;
     SetLevelMenus(*this);
@@ -315,11 +398,15 @@ bool QSite::Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPat
     // The plug-in copies live only while this page is built, however the
     // build ends.
     QPluginContentsGuard pluginContents(*pPage);
+    const int nOwnContents = pPage->m_contents.GetCount();
     if (!pPage->IsPluginPage()) {
         const bool bPublishing = m_nOutputMode == QSITE_OUTPUT_PUBLISH;
         for (const QPage* pPlugin : PluginPagesFor(*this, pPage->m_strTemplateName))
             pluginContents.Insert(pPlugin, bPublishing);
     }
+    // Gone before the copies are.
+    std::optional<QObjectIndexCopies> indexedCopies;
+    if (pPage->m_contents.GetCount() > nOwnContents) indexedCopies.emplace(*pPage, nOwnContents);
 
     ExpandScriptBlocks(page);
     ExpandValueMarkers(page.m_strText, outPath, pPage, s_pageBuildClock);
@@ -372,6 +459,9 @@ int QSite::BuildHtml() {
 
     std::vector<QPage*> pages;
     CollectPages(pages, false);
+    // Between the pages nothing changes the project's tree: the links of
+    // every page are looked up in one index.
+    const QObjectIndexScope objectIndex;
     int nBuilt = 0;
     for (QPage* pPage : pages) {
         std::u16string outPath;

@@ -92,6 +92,11 @@ int FillNameBlockMarkers(QTextBuffer& page, const QNameBlockDictionary& dictiona
 // spaces and commas at both ends ("a,b,a, c" with "b" gives "a,b, c").
 std::u16string MakePageKeywordList(std::u16string_view pageKeywords, std::u16string_view registered);
 
+// WriteUtf8FileIfChanged (model/util/Utf8File.h): the same result and the
+// same bytes, the text converted once. The page files are written through
+// it.
+int WriteUtf8PageIfChanged(std::u16string_view path, std::u16string_view text);
+
 // Replaces the first keyword marker "<!--__ページキーワード__-->(...)",
 // default text and ")" included, by the keyword list; false when absent.
 bool FillKeywordMarker(QTextBuffer& page, std::u16string_view keywords);

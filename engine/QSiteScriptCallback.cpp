@@ -3,10 +3,13 @@
 #include "engine/QSiteScriptCallback.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <vector>
 
 #include "engine/QAnchorRegistry.h"
 #include "engine/QContentScripts.h"
+#include "engine/QLinkTokens.h"
 #include "engine/QScriptInterpreter.h"
 #include "model/QCategory.h"
 #include "model/QClass.h"
@@ -52,6 +55,55 @@ std::u16string CollapseFully(std::u16string text) {
     return text;
 }
 
+// The page file of a normal menu's first page (or of another page below the
+// menu's folder): root, the menu's folder path, the file name and ".html",
+// every "\\" made "\" once.
+std::u16string MenuPageFile(std::u16string_view root, const QCategory* pFolderMenu, std::u16string_view fileName) {
+    std::u16string path;
+    path.reserve(root.size() + fileName.size() + 48);
+    path += root;
+    if (pFolderMenu) pFolderMenu->GetFolderPath(path);
+    path += fileName;
+    path += kHtmlExtension;
+    return CollapseOnce(std::move(path));
+}
+
+// The parts of a dotted name: views of the name, as SplitString at "." gives
+// them (empty parts count). Most names have a few parts; those are kept
+// without allocating.
+class QNameParts {
+public:
+    explicit QNameParts(std::u16string_view name) {
+        std::size_t count = 1;
+        for (char16_t c : name)
+            if (c == u'.') ++count;
+        std::u16string_view* out = m_fixed.data();
+        if (count > m_fixed.size()) {
+            m_more.resize(count);
+            out = m_more.data();
+        }
+        std::size_t from = 0;
+        std::size_t n = 0;
+        for (std::size_t at = name.find(u'.'); at != std::u16string_view::npos; at = name.find(u'.', from)) {
+            out[n++] = name.substr(from, at - from);
+            from = at + 1;
+        }
+        out[n++] = name.substr(from);
+        m_parts = std::span<const std::u16string_view>(out, n);
+    }
+    QNameParts(const QNameParts&) = delete;
+    QNameParts& operator=(const QNameParts&) = delete;
+
+    std::size_t size() const { return m_parts.size(); }
+    std::u16string_view operator[](std::size_t i) const { return m_parts[i]; }
+    std::u16string_view back() const { return m_parts.back(); }
+
+private:
+    std::array<std::u16string_view, 8> m_fixed;
+    std::vector<std::u16string_view> m_more;
+    std::span<const std::u16string_view> m_parts;
+};
+
 bool IsMenu(const QNode* p) { return p && p->m_nKind == QK_MENU; }
 
 const QCategory* AsMenu(const QNode* p) { return IsMenu(p) ? static_cast<const QCategory*>(p) : nullptr; }
@@ -61,12 +113,6 @@ const QNode* NearestAbove(const QNode* p, std::int32_t nKind) {
     for (const QNode* q = p ? p->m_pParent : nullptr; q; q = q->m_pParent)
         if (q->m_nKind == nKind) return q;
     return nullptr;
-}
-
-std::u16string FolderPathOf(const QCategory* pMenu) {
-    std::u16string folder;
-    if (pMenu) pMenu->GetFolderPath(folder);
-    return folder;
 }
 
 // Upper- and lower-case ASCII letters compare equal, as the relative links
@@ -135,7 +181,7 @@ int AddressId(const QSite& site, const std::vector<std::u16string>& parts, std::
     const std::uint32_t nId = static_cast<std::uint32_t>(DigitsToInt(parts[0]));
     std::u16string owner, anchor;
     if (!QAnchorRegistry::Instance().Lookup(nId, owner, anchor)) return 0;
-    std::u16string text = MakeRelativePath(owner, site.m_strPagePath);
+    std::u16string text = MakeRelativeLink(owner, site.m_strPagePath);
     if (!anchor.empty()) {
         text += u"#ID";
         text += anchor;
@@ -158,8 +204,7 @@ int UsingRecord(const QSite& site, const std::u16string& firstText, std::int32_t
 // ---- Value names --------------------------------------------------------------
 
 // «MENU....»: the menus below the site's top menu by index path.
-int MenuValue(QSite& site, const std::vector<std::u16string>& parts, std::int32_t& intOut,
-              std::u16string& textOut) {
+int MenuValue(QSite& site, const QNameParts& parts, std::int32_t& intOut, std::u16string& textOut) {
     const QClass* pClass = site.m_classes.GetAt(0);
     const QCategory* pMenu = pClass ? pClass->m_menus.GetAt(0) : nullptr;
     if (!pMenu) return 0;
@@ -167,7 +212,7 @@ int MenuValue(QSite& site, const std::vector<std::u16string>& parts, std::int32_
         pMenu = pMenu->m_subMenus.GetAt(ParseInteger(parts[i], 10));
         if (!pMenu) return 0;
     }
-    const std::u16string& property = parts.back();
+    const std::u16string_view property = parts.back();
     if (property == u"メニュー数") return ReturnInt(intOut, pMenu->m_subMenus.GetCount());
     if (property == u"タイトル") return ReturnText(textOut, parts.size() == 2 ? site.m_strName : pMenu->m_strName);
     if (property == u"概要") {
@@ -181,7 +226,7 @@ int MenuValue(QSite& site, const std::vector<std::u16string>& parts, std::int32_
     return 0;
 }
 
-int SingleValue(const QSite& site, const std::u16string& name, std::int32_t& intOut, std::u16string& textOut) {
+int SingleValue(const QSite& site, std::u16string_view name, std::int32_t& intOut, std::u16string& textOut) {
     if (name == u"サイトＵＲＬ") {
         std::u16string url = site.m_strUrl;
         if (url.size() > 5 && url.back() != u'/') url.push_back(u'/');
@@ -192,8 +237,7 @@ int SingleValue(const QSite& site, const std::u16string& name, std::int32_t& int
     return 0;
 }
 
-int ContentValue(const QSite& site, const std::u16string& property, std::int32_t& intOut,
-                 std::u16string& textOut) {
+int ContentValue(const QSite& site, std::u16string_view property, std::int32_t& intOut, std::u16string& textOut) {
     const QContent* pContent = site.m_pCurrentContent;
     if (!pContent) return 0;
     if (property == u"タイトル") return ReturnText(textOut, pContent->m_strTitle);
@@ -210,7 +254,7 @@ int ContentValue(const QSite& site, const std::u16string& property, std::int32_t
 }
 
 // «データセット.P2»: counts of the content's data set.
-int DataSetCount(const QSite& site, const std::u16string& property, std::int32_t& intOut) {
+int DataSetCount(const QSite& site, std::u16string_view property, std::int32_t& intOut) {
     const QContent* pContent = CurrentDataContent(site);
     if (!pContent) return 0;
     const QDataSet* pDataSet = DataSetOf(site, *pContent);
@@ -228,7 +272,7 @@ int DataSetCount(const QSite& site, const std::u16string& property, std::int32_t
 
 // «データセット.N.field» (a product field of result position N) and
 // «データセット.list.N» (entry N of a record list).
-int DataSetRecord(const QSite& site, const std::u16string& p2, const std::u16string& p3, std::int32_t& intOut,
+int DataSetRecord(const QSite& site, std::u16string_view p2, std::u16string_view p3, std::int32_t& intOut,
                   std::u16string& textOut) {
     const QContent* pContent = CurrentDataContent(site);
     if (!pContent) return 0;
@@ -254,8 +298,8 @@ int DataSetRecord(const QSite& site, const std::u16string& p2, const std::u16str
         } else if (p3 == u"商品名") {
             text = CleanProductText(text, true);
         }
-        if (IsPreview(site) && pContent->IsPreviewTarget(nPosition, p3) && p3.find(u"タグ") == std::u16string::npos &&
-            p3.find(u"キー") == std::u16string::npos)
+        if (IsPreview(site) && pContent->IsPreviewTarget(nPosition, p3) && p3.find(u"タグ") == std::u16string_view::npos &&
+            p3.find(u"キー") == std::u16string_view::npos)
             text = WrapPreviewTarget(text);
         return ReturnText(textOut, std::move(text));
     }
@@ -277,7 +321,7 @@ int DataSetRecord(const QSite& site, const std::u16string& p2, const std::u16str
     return ReturnInt(intOut, list.GetAt(nIndex));
 }
 
-int LevelCount(const QSite& site, const std::u16string& levelName, const std::u16string& property,
+int LevelCount(const QSite& site, std::u16string_view levelName, std::u16string_view property,
                std::int32_t& intOut) {
     const int nLevel = site.FindLevelName(levelName);
     if (nLevel < 0) return 0;
@@ -290,14 +334,13 @@ int LevelCount(const QSite& site, const std::u16string& levelName, const std::u1
     return 0;
 }
 
-int LevelMenu(QSite& site, const std::vector<std::u16string>& parts, std::int32_t& intOut,
-              std::u16string& textOut) {
+int LevelMenu(QSite& site, const QNameParts& parts, std::int32_t& intOut, std::u16string& textOut) {
     const int nLevel = site.FindLevelName(parts[0]);
     if (nLevel < 0) return 0;
     const QChildList<QCategory>* pList = LevelList(site, nLevel);
     if (!pList) return 0;
     const int nIndex = ParseInteger(parts[1], 10);
-    const std::u16string& property = parts[2];
+    const std::u16string_view property = parts[2];
     if (property == u"選択") return ReturnInt(intOut, FindMarkedIndex(pList) == nIndex ? 1 : 0);
     const QCategory* pMenu = AsMenu(pList->GetAt(nIndex));
     if (!pMenu) return 0;
@@ -314,7 +357,7 @@ int LevelMenu(QSite& site, const std::vector<std::u16string>& parts, std::int32_
     return 0;
 }
 
-int LookUp(QSite& site, const std::vector<std::u16string>& parts, const std::u16string& name, std::int32_t& intOut,
+int LookUp(QSite& site, const QNameParts& parts, std::u16string_view name, std::int32_t& intOut,
            std::u16string& textOut) {
     const std::size_t c = parts.size();
     if (c >= 2 && parts[0] == u"MENU") return MenuValue(site, parts, intOut, textOut);
@@ -346,13 +389,19 @@ int SiteScriptCallback(const std::u16string& name, std::int32_t& intOut, std::u1
         if (c == u']') continue;
         flat.push_back(c == u'[' ? u'.' : c);
     }
+    switch (static_cast<std::uint32_t>(kind)) {
+    case 0:
+    case QSCRIPT_CALL_DATASET:
+        // Value look-ups come by the hundred for every page: their parts
+        // are views of the name.
+        return LookUp(*pSite, QNameParts(flat), flat, intOut, textOut);
+    default:
+        break;
+    }
     std::vector<std::u16string> parts;
     SplitString(parts, flat, u".");
 
     switch (static_cast<std::uint32_t>(kind)) {
-    case 0:
-    case QSCRIPT_CALL_DATASET:
-        return LookUp(*pSite, parts, flat, intOut, textOut);
     case QSCRIPT_CALL_REGISTER_ID:
         return RegisterId(*pSite, parts, intOut);
     case QSCRIPT_CALL_ADDRESS_ID:
@@ -369,6 +418,54 @@ int SiteScriptCallback(const std::u16string& name, std::int32_t& intOut, std::u1
 
 // ---- Shared helpers -----------------------------------------------------------------
 
+namespace {
+
+// The parts of a path between "\" and "/" separators, as SplitString gives
+// them after every "/" became "\" (empty parts count).
+void SplitPathParts(std::u16string_view path, std::vector<std::u16string_view>& parts) {
+    parts.clear();
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] != u'\\' && path[i] != u'/') continue;
+        parts.push_back(path.substr(from, i - from));
+        from = i + 1;
+    }
+    parts.push_back(path.substr(from));
+}
+
+}  // namespace
+
+std::u16string MakeRelativeLink(std::u16string_view target, std::u16string_view base) {
+    // The part lists keep their room from call to call; they only ever hold
+    // views of this call's arguments.
+    thread_local std::vector<std::u16string_view> to;
+    thread_local std::vector<std::u16string_view> from;
+    SplitPathParts(target, to);
+    SplitPathParts(base, from);
+    if (from.back().find(u'.') != std::u16string_view::npos) from.pop_back();
+
+    const std::size_t common = std::min(to.size(), from.size());
+    std::size_t matched = 0;
+    while (matched < common && EqualsNoCaseAscii(to[matched], from[matched])) ++matched;
+
+    std::u16string result;
+    result.reserve(target.size() + 3 * (from.size() - matched) + 2);
+    if (matched == from.size()) {
+        result = u"./";
+    } else {
+        for (std::size_t i = matched; i < from.size(); ++i) result += u"../";
+    }
+    for (std::size_t i = matched; i < to.size(); ++i) {
+        result += to[i];
+        // Only the last part can be a file; a folder may hold a dot.
+        const bool bFile = i + 1 == to.size() && to[i].find(u'.') != std::u16string_view::npos;
+        if (!bFile) result += u'/';
+    }
+    ReplaceAll(result, u"//", u"/");
+    ReplaceAll(result, u"//", u"/");
+    return result;
+}
+
 bool GetMenuRelativePath(const QSite& site, const QNode& menu, std::u16string& out) {
     const QCategory* pMenu = AsMenu(&menu);
     if (!pMenu) return false;
@@ -379,29 +476,26 @@ bool GetMenuRelativePath(const QSite& site, const QNode& menu, std::u16string& o
     if (nKind & QMENU_NORMAL) {
         const QPage* pPage = pMenu->m_pages.GetAt(0);
         if (!pPage) return false;
-        out = MakeRelativePath(CollapseOnce(root + FolderPathOf(pMenu) + pPage->m_strFileName + std::u16string(kHtmlExtension)),
-                               base);
+        out = MakeRelativeLink(MenuPageFile(root, pMenu, pPage->m_strFileName), base);
         return true;
     }
 
     if (nKind & QMENU_OBJECT_LINK) {
-        // FindById is a search; it changes nothing.
-        const QNode* pTarget = const_cast<QSite&>(site).FindById(pMenu->m_linkId, false);
+        // The look-up is a search; it changes nothing.
+        const QNode* pTarget = FindSiteObject(const_cast<QSite&>(site), pMenu->m_linkId);
         if (!pTarget) return false;
         const QCategory* pFolderMenu =
             IsMenu(pTarget) ? AsMenu(pTarget) : AsMenu(NearestAbove(pTarget, QK_MENU));
-        const std::u16string folder = FolderPathOf(pFolderMenu);
         if (pTarget->m_nKind == QK_PAGE) {
             const auto* pPage = static_cast<const QPage*>(pTarget);
-            out = MakeRelativePath(CollapseOnce(root + folder + pPage->m_strFileName + std::u16string(kHtmlExtension)), base);
+            out = MakeRelativeLink(MenuPageFile(root, pFolderMenu, pPage->m_strFileName), base);
             return true;
         }
         if (pTarget->m_nKind == QK_CONTENT) {
             const auto* pContent = static_cast<const QContent*>(pTarget);
             const auto* pPage = static_cast<const QPage*>(NearestAbove(pTarget, QK_PAGE));
             if (!pPage) return false;
-            const std::u16string pagePath =
-                CollapseOnce(root + folder + pPage->m_strFileName + std::u16string(kHtmlExtension));
+            const std::u16string pagePath = MenuPageFile(root, pFolderMenu, pPage->m_strFileName);
             // A content of the page being built is reached within the page.
             // The page is compared by its whole file path: a file name that
             // merely occurs in the built page's path ("page1" in
@@ -409,7 +503,7 @@ bool GetMenuRelativePath(const QSite& site, const QNode& menu, std::u16string& o
             if (SamePagePath(CollapseFully(pagePath), CollapseFully(base))) {
                 out = u"#" + pContent->GetAnchorName();
             } else {
-                out = MakeRelativePath(pagePath, base) + u"#" + pContent->GetAnchorName();
+                out = MakeRelativeLink(pagePath, base) + u"#" + pContent->GetAnchorName();
             }
             return true;
         }

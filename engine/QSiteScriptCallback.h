@@ -48,6 +48,12 @@ int SiteScriptCallback(const std::u16string& name, std::int32_t& intOut, std::u1
 // that is gone, the top menu, an object that is not a menu.
 bool GetMenuRelativePath(const QSite& site, const QNode& menu, std::u16string& out);
 
+// MakeRelativePath (model/util/FileUtil.h), with the same result for every
+// target and base: the relative "/" link from the file base to target. Page
+// building asks for hundreds of links per page, so this one keeps no part
+// lists of its own between the two paths.
+std::u16string MakeRelativeLink(std::u16string_view target, std::u16string_view base);
+
 // The product text clean-up: "&lt;" and "&gt;" become "<" and ">", then (not
 // for a product name) ★ ☆ ■ □ ● ○ 【 get "<br>\r\n" before them and 】 。
 // after them.

@@ -61,6 +61,26 @@ std::int64_t Now(const QMarkerClock& clock) {
 
 }  // namespace
 
+int FindWildcard(std::u16string_view text, int start, std::u16string_view pattern, std::size_t& end) {
+    if (start < 0 || static_cast<std::size_t>(start) > text.size()) return -1;
+    std::size_t pos = static_cast<std::size_t>(start);
+    std::size_t first = 0;
+    std::size_t from = 0;
+    for (bool bFirst = true;; bFirst = false) {
+        const std::size_t star = pattern.find(u'*', from);
+        const std::u16string_view piece =
+            pattern.substr(from, star == std::u16string_view::npos ? std::u16string_view::npos : star - from);
+        const std::size_t at = text.find(piece, pos);
+        if (at == std::u16string_view::npos) return -1;
+        if (bFirst) first = at;
+        pos = at + piece.size();
+        if (star == std::u16string_view::npos) break;
+        from = star + 1;
+    }
+    end = pos;
+    return static_cast<int>(first);
+}
+
 std::u16string MakeBlockPattern(std::u16string_view name) {
     std::u16string pattern(kMarkerOpen);
     pattern += name;
@@ -108,16 +128,17 @@ std::u16string BuildMenuPath(const QSite& site, const QNode& page, std::u16strin
     std::vector<const QCategory*> chain;
     CollectMenuChainOf(*pNearest, chain);
     const bool bTop = pNearest->IsTopMenu();
+    const std::u16string output = site.GetOutputFolder();
     std::u16string path;
     for (const QCategory* pMenu : chain) {
         std::u16string item = pMenu->m_strTitle;
         if (const QPage* pFirst = pMenu->m_pages.GetAt(0)) {
-            std::u16string link = site.GetOutputFolder();
+            std::u16string link = output;
             if (!bTop) pMenu->GetFolderPath(link);
             link += u'\\';
             link += pFirst->m_strFileName;
             link += u".html";
-            link = MakeRelativePath(CollapseBackslashPairs(link), outputPath);
+            link = MakeRelativeLink(CollapseBackslashPairs(link), outputPath);
             item = u"<a href=\"" + link + u"\">" + item + u"</a>";
         }
         path += u" > ";
@@ -128,19 +149,22 @@ std::u16string BuildMenuPath(const QSite& site, const QNode& page, std::u16strin
 
 int RemoveUnfilledBlocks(QTextBuffer& page) {
     static const std::u16string kStartPattern = std::u16string(kMarkerOpen) + u"*" + std::u16string(kStartClose);
+    std::u16string& text = page.m_strText;
     int removed = 0;
-    std::u16string start;
-    int p = page.Find(0, start, kStartPattern);
+    std::size_t startEnd = 0;
+    int p = FindWildcard(text, 0, kStartPattern, startEnd);
     while (p >= 0) {
+        const std::u16string start = text.substr(static_cast<std::size_t>(p), startEnd - static_cast<std::size_t>(p));
         std::u16string end = start;
         ReplaceEvery(end, u"開始", u"終了");
-        std::u16string block;
-        if (page.Find(p, block, start + u"*" + end) == p) {
-            RemoveEvery(page.m_strText, block);
+        std::size_t blockEnd = 0;
+        if (FindWildcard(text, p, start + u"*" + end, blockEnd) == p) {
+            const std::u16string block = text.substr(static_cast<std::size_t>(p), blockEnd - static_cast<std::size_t>(p));
+            RemoveEvery(text, block);
             ++removed;
-            p = page.Find(p, start, kStartPattern);
+            p = FindWildcard(text, p, kStartPattern, startEnd);
         } else {
-            p = page.Find(p + 1, start, kStartPattern);
+            p = FindWildcard(text, p + 1, kStartPattern, startEnd);
         }
     }
     return removed;
@@ -179,15 +203,20 @@ bool QSite::ExpandValueMarkers(std::u16string& text, std::u16string_view outputP
             RemoveLineBreaks(thePage.m_strSummary),
         };
         static const std::u16string kAnyMarker = std::u16string(kMarkerOpen) + u"*__-->(";
-        std::u16string found;
-        int p = page.Find(0, found, kAnyMarker);
+        std::u16string& body = page.m_strText;
+        std::size_t foundEnd = 0;
+        int p = FindWildcard(body, 0, kAnyMarker, foundEnd);
         while (p >= 0) {
+            const auto at = static_cast<std::size_t>(p);
+            const std::u16string_view found = std::u16string_view(body).substr(at, foundEnd - at);
             int next = p + 1;
             for (std::size_t i = 0; i < QMARKER_VALUE_MARKERS.size(); ++i) {
                 if (found != QMARKER_VALUE_MARKERS[i]) continue;
-                std::u16string whole;
-                if (page.Find(p, whole, std::u16string(QMARKER_VALUE_MARKERS[i]) + u"*)") == p) {
-                    page.ReplaceFirst(whole, p, values[i]);
+                // The marker stands at p, so "marker*)" matches from p to the
+                // first ")" after the marker, when there is one.
+                const std::size_t close = body.find(u')', at + QMARKER_VALUE_MARKERS[i].size());
+                if (close != std::u16string::npos) {
+                    body.replace(at, close + 1 - at, values[i]);
                     // The value is not searched again, so a name that itself
                     // looks like a marker cannot make the text grow without
                     // end, and a marker right after an empty value is not
@@ -196,7 +225,7 @@ bool QSite::ExpandValueMarkers(std::u16string& text, std::u16string_view outputP
                 }
                 break;
             }
-            p = page.Find(next, found, kAnyMarker);
+            p = FindWildcard(body, next, kAnyMarker, foundEnd);
         }
     }
 
@@ -204,8 +233,11 @@ bool QSite::ExpandValueMarkers(std::u16string& text, std::u16string_view outputP
         for (const auto& pImage : pDefine->m_styleImages) {
             if (!pImage) continue;
             const QStyleImage& image = *pImage;
-            std::u16string block;
-            if (page.Find(0, block, MakeBlockPattern(image.m_strName)) < 0) continue;
+            std::size_t blockEnd = 0;
+            const int p = FindWildcard(page.m_strText, 0, MakeBlockPattern(image.m_strName), blockEnd);
+            if (p < 0) continue;
+            const auto at = static_cast<std::size_t>(p);
+            const std::u16string block = page.m_strText.substr(at, blockEnd - at);
             std::u16string value;
             if (image.m_nSelected >= 0 && static_cast<std::size_t>(image.m_nSelected) < image.m_images.size()) {
                 value = image.m_strTagText;
@@ -217,7 +249,9 @@ bool QSite::ExpandValueMarkers(std::u16string& text, std::u16string_view outputP
                 RemoveEvery(value, kStartClose);
                 RemoveEvery(value, kEndClose);
             }
-            page.ReplaceFirst(block, 0, value);
+            // The first occurrence of the block is where it was found: it
+            // starts with the first occurrence of its start marker.
+            page.m_strText.replace(at, block.size(), value);
         }
     }
 

@@ -47,6 +47,13 @@ inline constexpr std::array<std::u16string_view, 7> QMARKER_VALUE_MARKERS = {
     QMARKER_MENU_PATH, QMARKER_PAGE_TITLE,       QMARKER_PAGE_SUMMARY,
 };
 
+// QTextBuffer::Find on a text, without copying the pattern's pieces or the
+// match: the position of the match of pattern (its "*" standing for the
+// shortest stretch) at or after start, with end set just past its last
+// piece; -1, end unchanged, when a piece is missing or start lies outside
+// 0..length. The matched text is text.substr(position, end - position).
+int FindWildcard(std::u16string_view text, int start, std::u16string_view pattern, std::size_t& end);
+
 // The block pattern of a name for QTextBuffer::Find:
 // "<!--__{name}開始__-->*<!--__{name}終了__-->".
 std::u16string MakeBlockPattern(std::u16string_view name);

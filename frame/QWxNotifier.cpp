@@ -1,0 +1,101 @@
+#include "frame/QWxNotifier.h"
+
+#include "frame/WxText.h"
+#include "model/util/QTextEncoding.h"
+
+#include <wx/app.h>
+#include <wx/msgdlg.h>  // before the generic dialog, which builds on it
+#include <wx/generic/msgdlgg.h>
+#include <wx/toplevel.h>
+#include <wx/window.h>
+#include <wx/thread.h>
+
+#include <cstdio>
+
+namespace zelk {
+
+namespace {
+
+constexpr unsigned kButtonMask = 0x0F;
+constexpr unsigned kIconMask = 0xF0;
+
+long ToWxStyle(unsigned style) {
+    long wxStyle = 0;
+    switch (style & kButtonMask) {
+    case QMB_OKCANCEL: wxStyle = wxOK | wxCANCEL; break;
+    case QMB_YESNOCANCEL: wxStyle = wxYES_NO | wxCANCEL; break;
+    case QMB_YESNO: wxStyle = wxYES_NO; break;
+    default: wxStyle = wxOK; break;
+    }
+    switch (style & kIconMask) {
+    case QMB_ICONERROR: wxStyle |= wxICON_ERROR; break;
+    case QMB_ICONQUESTION: wxStyle |= wxICON_QUESTION; break;
+    case QMB_ICONWARNING: wxStyle |= wxICON_WARNING; break;
+    case QMB_ICONINFORMATION: wxStyle |= wxICON_INFORMATION; break;
+    default: break;
+    }
+    return wxStyle;
+}
+
+// The first button of the style: the answer when nobody can be asked.
+int FirstButton(unsigned style) {
+    switch (style & kButtonMask) {
+    case QMB_YESNOCANCEL:
+    case QMB_YESNO: return QID_YES;
+    default: return QID_OK;
+    }
+}
+
+int FromWxAnswer(int nAnswer, unsigned style) {
+    switch (nAnswer) {
+    case wxID_OK: return QID_OK;
+    case wxID_YES: return QID_YES;
+    case wxID_NO: return QID_NO;
+    case wxID_CANCEL: return QID_CANCEL;
+    default:
+        // Closed without a button: the way out the style offers.
+        switch (style & kButtonMask) {
+        case QMB_OKCANCEL:
+        case QMB_YESNOCANCEL: return QID_CANCEL;
+        case QMB_YESNO: return QID_NO;
+        default: return QID_OK;
+        }
+    }
+}
+
+wxWindow* MainWindow() {
+    if (!wxTheApp) return nullptr;
+    wxWindow* pTop = wxTheApp->GetTopWindow();
+    return pTop && pTop->IsShown() && !pTop->IsBeingDeleted() ? pTop : nullptr;
+}
+
+}  // namespace
+
+int ShowMessageDialog(wxWindow* pOwner, const wxString& text, const wxString& caption, unsigned style,
+                      bool bTopmost) {
+    wxString shown = text;
+    shown.Replace("\r\n", "\n");
+    long wxStyle = ToWxStyle(style) | wxCENTRE;
+    if (bTopmost) wxStyle |= wxSTAY_ON_TOP;
+    // The toolkit's own dialog class: a window of this program, so the
+    // answer can also be given by a test.
+    wxGenericMessageDialog dialog(pOwner, shown, caption, wxStyle);
+    if ((style & kButtonMask) == QMB_YESNOCANCEL)
+        dialog.SetYesNoCancelLabels(wxString::FromUTF8("はい(&Y)"), wxString::FromUTF8("いいえ(&N)"),
+                                    wxString::FromUTF8("キャンセル"));
+    else if ((style & kButtonMask) == QMB_YESNO)
+        dialog.SetYesNoLabels(wxString::FromUTF8("はい(&Y)"), wxString::FromUTF8("いいえ(&N)"));
+    else if ((style & kButtonMask) == QMB_OKCANCEL)
+        dialog.SetOKCancelLabels("OK", wxString::FromUTF8("キャンセル"));
+    return FromWxAnswer(dialog.ShowModal(), style);
+}
+
+int QWxNotifier::ShowMessage(std::u16string_view text, std::u16string_view caption, unsigned style) {
+    if (!wxTheApp || !wxThread::IsMain()) {
+        std::fprintf(stderr, "%s\n", WideToUtf8(text).c_str());
+        return FirstButton(style);
+    }
+    return ShowMessageDialog(MainWindow(), ToWx(text), ToWx(caption), style);
+}
+
+}  // namespace zelk
