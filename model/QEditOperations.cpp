@@ -352,4 +352,14 @@ int MoveObjectUp(QNode& object) { return MoveObject(object, true); }
 
 int MoveObjectDown(QNode& object) { return MoveObject(object, false); }
 
+// ---- Adding to an object's first child list ------------------------------
+
+int AddChild(QNode& owner, std::unique_ptr<QNode>& pChild) {
+    if (!pChild) return -1;
+    if (auto* pPage = As<QPage>(&owner, QK_PAGE)) return pPage->AddChild(pChild);
+    if (auto* pContent = As<QContent>(&owner, QK_CONTENT)) return pContent->AddChild(pChild);
+    if (auto* pProject = As<QProject>(&owner, QK_PROJECT)) return pProject->AddSite(pChild);
+    return -1;
+}
+
 }  // namespace zelk

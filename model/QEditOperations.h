@@ -84,4 +84,12 @@ int DeleteIntoObjectBox(QProject& project, QNode& object);
 int MoveObjectUp(QNode& object);
 int MoveObjectDown(QNode& object);
 
+// ---- Adding to an object's first child list ------------------------------
+// The window layer adds new, copied and moved contents and duplicated sites
+// without knowing the owner's class: a page or a content takes a content,
+// the project takes a site. The owner becomes the child's parent and is
+// stamped; the result is the new count. -1 for any other owner or child
+// kind, and the child then stays with the caller.
+int AddChild(QNode& owner, std::unique_ptr<QNode>& pChild);
+
 }  // namespace zelk
