@@ -13,6 +13,7 @@
 // The default template's PHP files are checked with php -l, as shipped and
 // with their placeholders filled in as the whole-site output fills them.
 
+#include "tests/engine/EngineFixtures.h"
 #include "tests/model/util/TempFolder.h"
 
 #include "engine/QAnchorRegistry.h"
@@ -46,7 +47,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -60,9 +60,7 @@ using zelk::testing::ReadBytes;
 using zelk::testing::TempFolder;
 using zelk::testing::WriteBytes;
 
-std::string U8(std::u16string_view text) { return WideToUtf8(text); }
-
-const fs::path kDefaults = fs::path(ZELK_SOURCE_DIR) / "res" / "root";
+const fs::path kDefaults = InstalledDefaults();
 const fs::path kTemplate = kDefaults / "template" / "default";
 const fs::path kGolden = fs::path(ZELK_FIXTURES) / "generation";
 
@@ -80,87 +78,9 @@ bool UpdateGolden() {
 
 // ---- The environment of a run ----------------------------------------------------
 
-// Records every message instead of showing it.
-class RecordingNotifier : public QNotifier {
-public:
-    RecordingNotifier() : m_pPrevious(GetNotifier()) { SetNotifier(this); }
-    ~RecordingNotifier() override { SetNotifier(m_pPrevious); }
-    RecordingNotifier(const RecordingNotifier&) = delete;
-    RecordingNotifier& operator=(const RecordingNotifier&) = delete;
-    int ShowMessage(std::u16string_view text, std::u16string_view, unsigned) override {
-        m_messages.emplace_back(text);
-        return QID_OK;
-    }
-    std::vector<std::u16string> m_messages;
-
-private:
-    QNotifier* m_pPrevious;
-};
-
-// A program root in a fresh folder, filled with the installed defaults
-// (res/root) as the first start fills it, named by $ZELK_SITOVA_HOME.
-class ProgramRoot {
-public:
-    ProgramRoot() : m_savedRoot(g_workspace.m_strRootFolder) {
-        fs::copy(kDefaults, m_folder.FsPath(), fs::copy_options::recursive);
-        if (const char* old = std::getenv("ZELK_SITOVA_HOME")) m_oldHome = old;
-        ::setenv("ZELK_SITOVA_HOME", m_folder.FsPath().c_str(), 1);
-        g_workspace.m_strRootFolder.clear();
-    }
-    ~ProgramRoot() {
-        g_workspace.m_strRootFolder = m_savedRoot;
-        if (m_oldHome)
-            ::setenv("ZELK_SITOVA_HOME", m_oldHome->c_str(), 1);
-        else
-            ::unsetenv("ZELK_SITOVA_HOME");
-    }
-    ProgramRoot(const ProgramRoot&) = delete;
-    ProgramRoot& operator=(const ProgramRoot&) = delete;
-
-private:
-    TempFolder m_folder;
-    std::u16string m_savedRoot;
-    std::optional<std::string> m_oldHome;
-};
-
-// The product-data services over a product table held in memory: row i is
-// result position i of query 0.
-class ProductTable : public QProductData {
-public:
-    using Row = std::map<std::u16string, std::u16string>;
-
-    explicit ProductTable(std::vector<Row> rows) : m_rows(std::move(rows)), m_pPrevious(GetProductData()) {
-        SetProductData(this);
-    }
-    ~ProductTable() override { SetProductData(m_pPrevious); }
-    ProductTable(const ProductTable&) = delete;
-    ProductTable& operator=(const ProductTable&) = delete;
-
-    int RunQuery(QDataSet&, int nQuery) override { return nQuery == 0 ? static_cast<int>(m_rows.size()) : -1; }
-    bool GetResultField(QDataSet&, int nQuery, int nPosition, std::u16string_view field,
-                        std::u16string& out) override {
-        if (nQuery != 0 || nPosition < 0 || static_cast<std::size_t>(nPosition) >= m_rows.size()) return false;
-        const Row& row = m_rows[static_cast<std::size_t>(nPosition)];
-        const auto it = row.find(std::u16string(field));
-        if (it == row.end()) return false;
-        out = it->second;
-        return true;
-    }
-    bool BuildFilterText(QDataSetQuery&) override { return false; }
-    void UpdateMarkedRecordLists(QDataSet&) override {}
-    void PruneGenreConditions(int, QDataSet&) override {}
-    void PruneShopConditions(int, QDataSet&) override {}
-    void PruneMakerConditions(int, QDataSet&) override {}
-    QDatabaseSlot* FindDatabaseSlot(std::u16string_view) override { return nullptr; }
-
-private:
-    std::vector<Row> m_rows;
-    QProductData* m_pPrevious;
-};
-
 // Twelve products of a small household shop; position 10 is excluded from
 // the visible records.
-std::vector<ProductTable::Row> ShopProducts() {
+std::vector<MemoryProductData::Row> ShopProducts() {
     struct Item {
         const char16_t* id;
         const char16_t* name;
@@ -184,9 +104,9 @@ std::vector<ProductTable::Row> ShopProducts() {
         {u"20011", u"廃番 グラス", u"", u"500", u"1", u"0", u"glass_s.jpg"},
         {u"20012", u"ダイニングテーブル 天然木", u"", u"1250000", u"1", u"1", u"table_s.jpg"},
     };
-    std::vector<ProductTable::Row> rows;
+    std::vector<MemoryProductData::Row> rows;
     for (const Item& item : items) {
-        ProductTable::Row row;
+        MemoryProductData::Row row;
         row[u"商品ID"] = item.id;
         row[u"商品名"] = item.name;
         row[u"キャッチコピー"] = item.catchCopy;
@@ -584,8 +504,8 @@ protected:
     fs::path WebFolder() { return ToFsPath(m_shop.Site().GetWorkFolder() + u"\\web"); }
 
     RecordingNotifier m_notifier;
-    ProgramRoot m_root;
-    ProductTable m_products;
+    ProgramRoot m_root{ProgramRoot::kDefaults};
+    MemoryProductData m_products;
     Shop m_shop;
 };
 

@@ -5,7 +5,8 @@
 
 #include "engine/QLinkTokens.h"
 
-#include "../model/util/TempFolder.h"
+#include "tests/engine/EngineFixtures.h"
+#include "tests/model/util/TempFolder.h"
 
 #include "model/QCategory.h"
 #include "model/QClass.h"
@@ -28,7 +29,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,44 +42,11 @@ using zelk::testing::TempFolder;
 using zelk::testing::WriteBytes;
 using zelk::testing::WriteTimeOf;
 
-std::string U8(std::u16string_view text) { return WideToUtf8(text); }
+using test::RecordingNotifier;
+using test::U8;
+using zelk::testing::ScopedRoot;
 
 constexpr time_t kSourceTime = 1700000000;
-
-class HomeScope {
-public:
-    explicit HomeScope(const std::string& home) {
-        if (const char* old = std::getenv("ZELK_SITOVA_HOME")) m_old = old;
-        ::setenv("ZELK_SITOVA_HOME", home.c_str(), 1);
-    }
-    ~HomeScope() {
-        if (m_old)
-            ::setenv("ZELK_SITOVA_HOME", m_old->c_str(), 1);
-        else
-            ::unsetenv("ZELK_SITOVA_HOME");
-    }
-    HomeScope(const HomeScope&) = delete;
-    HomeScope& operator=(const HomeScope&) = delete;
-
-private:
-    std::optional<std::string> m_old;
-};
-
-class RecordingNotifier : public QNotifier {
-public:
-    RecordingNotifier() : m_pPrevious(GetNotifier()) { SetNotifier(this); }
-    ~RecordingNotifier() override { SetNotifier(m_pPrevious); }
-    RecordingNotifier(const RecordingNotifier&) = delete;
-    RecordingNotifier& operator=(const RecordingNotifier&) = delete;
-    int ShowMessage(std::u16string_view text, std::u16string_view, unsigned) override {
-        m_messages.emplace_back(text);
-        return QID_OK;
-    }
-    std::vector<std::u16string> m_messages;
-
-private:
-    QNotifier* m_pPrevious;
-};
 
 // A PNG of flat colour blocks.
 void WritePng(std::u16string_view path, int width, int height) {
@@ -98,7 +65,7 @@ void WritePng(std::u16string_view path, int width, int height) {
 // sub-menu "small" holds "tiny"; the plug-in class holds "plug".
 class TokenSite : public ::testing::Test {
 protected:
-    TokenSite() : m_home(m_root.FsPath().string()) {
+    TokenSite() {
         auto site = std::make_unique<QSite>();
         site->InitNewDefaults();
         m_pSite = site.get();
@@ -162,8 +129,7 @@ protected:
 
     static bool Exists(std::u16string_view path) { return fs::exists(ToFsPath(path)); }
 
-    TempFolder m_root;
-    HomeScope m_home;
+    ScopedRoot m_root;
     QProject m_project;
     QSite* m_pSite = nullptr;
     QPage* m_pTopPage = nullptr;

@@ -18,6 +18,7 @@
 #include "model/util/QNotifier.h"
 #include "model/util/QTextBuffer.h"
 #include "model/util/QTextEncoding.h"
+#include "tests/engine/EngineFixtures.h"
 #include "tests/model/util/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,49 +39,12 @@ using zelk::testing::TempFolder;
 using zelk::testing::WriteBytes;
 using zelk::testing::WriteTimeOf;
 
-std::string U8(std::u16string_view text) { return WideToUtf8(text); }
 std::u16string W(std::string_view text) { return Utf8ToWide(text); }
 
 bool IsFile(std::u16string_view path) {
     std::error_code ec;
     return fs::is_regular_file(ToFsPath(path), ec);
 }
-
-class RecordingNotifier : public QNotifier {
-public:
-    RecordingNotifier() : m_pPrevious(GetNotifier()) { SetNotifier(this); }
-    ~RecordingNotifier() override { SetNotifier(m_pPrevious); }
-    RecordingNotifier(const RecordingNotifier&) = delete;
-    RecordingNotifier& operator=(const RecordingNotifier&) = delete;
-    int ShowMessage(std::u16string_view text, std::u16string_view, unsigned) override {
-        m_messages.emplace_back(text);
-        return QID_OK;
-    }
-    std::vector<std::u16string> m_messages;
-
-private:
-    QNotifier* m_pPrevious;
-};
-
-// $ZELK_SITOVA_HOME names the folder for the object's life.
-class HomeScope {
-public:
-    explicit HomeScope(const fs::path& home) {
-        if (const char* old = std::getenv("ZELK_SITOVA_HOME")) m_old = old;
-        ::setenv("ZELK_SITOVA_HOME", home.c_str(), 1);
-    }
-    ~HomeScope() {
-        if (m_old)
-            ::setenv("ZELK_SITOVA_HOME", m_old->c_str(), 1);
-        else
-            ::unsetenv("ZELK_SITOVA_HOME");
-    }
-    HomeScope(const HomeScope&) = delete;
-    HomeScope& operator=(const HomeScope&) = delete;
-
-private:
-    std::optional<std::string> m_old;
-};
 
 // The page template of most tests: style sheet and script references, a
 // keyword marker, one NAME block per content script name and an unfilled
@@ -110,7 +73,7 @@ constexpr const char* kBodyScript = "name(本文);\nreplace(コンテンツ.内�
 // and nothing in the plug-in class.
 class SiteGenerator : public ::testing::Test {
 protected:
-    SiteGenerator() : m_home(m_root.FsPath()) {
+    SiteGenerator() {
         m_site.InitNewDefaults();
         m_site.m_strTemplateName = u"t";
         m_work = m_site.GetWorkFolder();
@@ -182,8 +145,7 @@ protected:
 
     std::string Page(std::u16string_view relative) const { return ReadBytes(m_output + std::u16string(relative)); }
 
-    TempFolder m_root;
-    HomeScope m_home;
+    ScopedRoot m_root;
     QSite m_site;
     std::u16string m_work;
     std::u16string m_output;

@@ -29,6 +29,7 @@
 #include "model/util/QNotifier.h"
 #include "model/util/QShellServices.h"
 #include "model/util/QTextEncoding.h"
+#include "tests/engine/EngineFixtures.h"
 #include "tests/model/util/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -56,10 +56,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using zelk::testing::ReadBytes;
+using zelk::testing::ScopedEnv;
 using zelk::testing::TempFolder;
 using zelk::testing::WriteBytes;
 
-std::string U8(std::u16string_view text) { return WideToUtf8(text); }
 std::u16string W(std::string_view text) { return Utf8ToWide(text); }
 
 bool IsFile(std::u16string_view path) {
@@ -73,100 +73,21 @@ bool IsFolder(std::u16string_view path) {
 
 // ---- The environment of a test ------------------------------------------------------
 
-class RecordingNotifier : public QNotifier {
-public:
-    RecordingNotifier() : m_pPrevious(GetNotifier()) { SetNotifier(this); }
-    ~RecordingNotifier() override { SetNotifier(m_pPrevious); }
-    RecordingNotifier(const RecordingNotifier&) = delete;
-    RecordingNotifier& operator=(const RecordingNotifier&) = delete;
-    int ShowMessage(std::u16string_view text, std::u16string_view, unsigned) override {
-        m_messages.emplace_back(text);
-        return QID_OK;
-    }
-    std::vector<std::u16string> m_messages;
-
-private:
-    QNotifier* m_pPrevious;
-};
-
-// Sets an environment variable for the object's life.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
 // A program root and a home folder (the user's documents) in fresh folders.
 class Machine {
 public:
     Machine()
-        : m_home("ZELK_SITOVA_HOME", m_root.FsPath().string()),
-          m_userHome("HOME", m_user.FsPath().string()),
-          m_config("XDG_CONFIG_HOME", (m_user.FsPath() / ".config").string()),
-          m_savedRoot(g_workspace.m_strRootFolder) {
-        g_workspace.m_strRootFolder.clear();
-    }
-    ~Machine() { g_workspace.m_strRootFolder = m_savedRoot; }
+        : m_userHome("HOME", m_user.FsPath().string()),
+          m_config("XDG_CONFIG_HOME", (m_user.FsPath() / ".config").string()) {}
     Machine(const Machine&) = delete;
     Machine& operator=(const Machine&) = delete;
 
-    TempFolder m_root;
+    ProgramRoot m_root;
     TempFolder m_user;
 
 private:
-    ScopedEnv m_home;
     ScopedEnv m_userHome;
     ScopedEnv m_config;
-    std::u16string m_savedRoot;
-};
-
-// The product-data services over rows held in memory: record number r of
-// every data set is row r.
-class Products : public QProductData {
-public:
-    using Row = std::map<std::u16string, std::u16string>;
-    explicit Products(std::vector<Row> rows) : m_rows(std::move(rows)), m_pPrevious(GetProductData()) {
-        SetProductData(this);
-    }
-    ~Products() override { SetProductData(m_pPrevious); }
-    Products(const Products&) = delete;
-    Products& operator=(const Products&) = delete;
-
-    int RunQuery(QDataSet&, int nQuery) override { return nQuery == 0 ? static_cast<int>(m_rows.size()) : -1; }
-    bool GetResultField(QDataSet&, int nQuery, int nPosition, std::u16string_view field,
-                        std::u16string& out) override {
-        if (nQuery != 0 || nPosition < 0 || static_cast<std::size_t>(nPosition) >= m_rows.size()) return false;
-        const Row& row = m_rows[static_cast<std::size_t>(nPosition)];
-        const auto it = row.find(std::u16string(field));
-        if (it == row.end()) return false;
-        out = it->second;
-        return true;
-    }
-    bool BuildFilterText(QDataSetQuery&) override { return false; }
-    void UpdateMarkedRecordLists(QDataSet&) override {}
-    void PruneGenreConditions(int, QDataSet&) override {}
-    void PruneShopConditions(int, QDataSet&) override {}
-    void PruneMakerConditions(int, QDataSet&) override {}
-    QDatabaseSlot* FindDatabaseSlot(std::u16string_view) override { return nullptr; }
-
-    std::vector<Row> m_rows;
-
-private:
-    QProductData* m_pPrevious;
 };
 
 // The "ZELK" data source with an access key, in the workspace's list for
@@ -397,7 +318,7 @@ protected:
 
     RecordingNotifier m_notifier;
     Machine m_machine;
-    Products m_products;
+    MemoryProductData m_products;
     QSite m_site;
     std::u16string m_work;
     std::u16string m_web;
@@ -755,7 +676,7 @@ TEST_F(SiteOutput, StartFolderIsOnePlainFolderForTheSite) {
 
 // ---- The default template's site, published -------------------------------------------
 
-const fs::path kDefaults = fs::path(ZELK_SOURCE_DIR) / "res" / "root";
+const fs::path kDefaults = InstalledDefaults();
 const fs::path kDefaultTemplate = kDefaults / "template" / "default";
 const fs::path kGolden = fs::path(ZELK_FIXTURES) / "publish";
 
@@ -816,35 +737,13 @@ constexpr std::int64_t kBuildTime = 1718452800;
 // already 01:30 on 21 June.
 constexpr std::int64_t kFileTime = 1718901000;
 
-// The time zone of the process for the object's life.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) m_old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_old)
-            ::setenv("TZ", m_old->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> m_old;
-};
-
 // A small shop on the default template: the top page with a featured
 // product, a paged product list (anchors over three files), a page that
 // links to products of the list and a page of text.
 class PublishedShop : public ::testing::Test {
 protected:
     PublishedShop() : m_products(Rows()), m_source(u"ws-0123abcd") {
-        fs::copy(kDefaults, m_machine.m_root.FsPath(), fs::copy_options::recursive);
+        m_machine.m_root.FillWithDefaults();
         SetPageBuildClock([] { return kBuildTime; });
 
         auto pSite = std::make_unique<QSite>();
@@ -910,14 +809,14 @@ protected:
         QAnchorRegistry::Instance().Clear();
     }
 
-    static std::vector<Products::Row> Rows() {
+    static std::vector<MemoryProductData::Row> Rows() {
         const char16_t* names[] = {u"保温マグ 350ml", u"ランチョンマット", u"ひのき まな板 &lt;大&gt;",
                                    u"琺瑯 ミルクパン", u"リネン クロス", u"デスクライト",
                                    u"ウォールナット 時計", u"アロマ ディフューザー", u"クッションカバー"};
-        std::vector<Products::Row> rows;
+        std::vector<MemoryProductData::Row> rows;
         for (int i = 0; i < 9; ++i) {
             const std::u16string id = W(std::to_string(30001 + i));
-            Products::Row row;
+            MemoryProductData::Row row;
             row[u"商品ID"] = id;
             row[u"商品名"] = names[i];
             row[u"キャッチコピー"] = i % 2 ? u"" : u"人気の定番";
@@ -990,7 +889,7 @@ protected:
 
     RecordingNotifier m_notifier;
     Machine m_machine;
-    Products m_products;
+    MemoryProductData m_products;
     ZelkSource m_source;
     QSite* m_site = nullptr;
     QDataSet* m_dataSet = nullptr;

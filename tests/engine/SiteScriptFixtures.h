@@ -2,17 +2,13 @@
 // What the tests of the page script environment and the content scripts
 // share: a project site built in code (menus, pages, contents, a data
 // object with a product-filter data set), the build state that the site
-// generator sets for one page, a small in-memory product table behind the
-// product-data services, a program root in a fresh folder, and a notifier
-// that records messages.
+// generator sets for one page. The environment they run in (notifier,
+// product data, program root) comes from EngineFixtures.h.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,92 +20,10 @@
 #include "model/QData.h"
 #include "model/QDataSet.h"
 #include "model/QPage.h"
-#include "model/QProductData.h"
 #include "model/QSite.h"
-#include "model/util/QNotifier.h"
-#include "model/util/QTextEncoding.h"
-#include "tests/model/util/TempFolder.h"
+#include "tests/engine/EngineFixtures.h"
 
 namespace zelk::test {
-
-inline std::string U8(std::u16string_view text) { return WideToUtf8(text); }
-
-class RecordingNotifier : public QNotifier {
-public:
-    RecordingNotifier() : m_pPrevious(GetNotifier()) { SetNotifier(this); }
-    ~RecordingNotifier() override { SetNotifier(m_pPrevious); }
-    RecordingNotifier(const RecordingNotifier&) = delete;
-    RecordingNotifier& operator=(const RecordingNotifier&) = delete;
-
-    int ShowMessage(std::u16string_view text, std::u16string_view, unsigned) override {
-        m_messages.emplace_back(text);
-        return QID_OK;
-    }
-    std::vector<std::u16string> m_messages;
-
-private:
-    QNotifier* m_pPrevious;
-};
-
-// The product-data services over a few products held in memory: row i of
-// the table is result position i of every query. Installed for its life.
-class MemoryProductData : public QProductData {
-public:
-    using Row = std::map<std::u16string, std::u16string>;
-
-    explicit MemoryProductData(std::vector<Row> rows) : m_rows(std::move(rows)), m_pPrevious(GetProductData()) {
-        SetProductData(this);
-    }
-    ~MemoryProductData() override { SetProductData(m_pPrevious); }
-    MemoryProductData(const MemoryProductData&) = delete;
-    MemoryProductData& operator=(const MemoryProductData&) = delete;
-
-    int RunQuery(QDataSet&, int) override { return static_cast<int>(m_rows.size()); }
-    bool GetResultField(QDataSet&, int nQuery, int nPosition, std::u16string_view field,
-                        std::u16string& out) override {
-        if (nQuery != 0 || nPosition < 0 || static_cast<std::size_t>(nPosition) >= m_rows.size()) return false;
-        const Row& row = m_rows[static_cast<std::size_t>(nPosition)];
-        const auto it = row.find(std::u16string(field));
-        if (it == row.end()) return false;
-        out = it->second;
-        return true;
-    }
-    bool BuildFilterText(QDataSetQuery&) override { return false; }
-    void UpdateMarkedRecordLists(QDataSet&) override {}
-    void PruneGenreConditions(int, QDataSet&) override {}
-    void PruneShopConditions(int, QDataSet&) override {}
-    void PruneMakerConditions(int, QDataSet&) override {}
-    QDatabaseSlot* FindDatabaseSlot(std::u16string_view) override { return nullptr; }
-
-    std::vector<Row> m_rows;
-
-private:
-    QProductData* m_pPrevious;
-};
-
-// $ZELK_SITOVA_HOME names a fresh folder for the object's life, so sites
-// find their work folders there.
-class ScopedRoot {
-public:
-    ScopedRoot() {
-        if (const char* old = std::getenv("ZELK_SITOVA_HOME")) m_old = old;
-        ::setenv("ZELK_SITOVA_HOME", m_folder.FsPath().c_str(), 1);
-    }
-    ~ScopedRoot() {
-        if (m_old)
-            ::setenv("ZELK_SITOVA_HOME", m_old->c_str(), 1);
-        else
-            ::unsetenv("ZELK_SITOVA_HOME");
-    }
-    ScopedRoot(const ScopedRoot&) = delete;
-    ScopedRoot& operator=(const ScopedRoot&) = delete;
-
-    const std::u16string& Path() const { return m_folder.Path(); }
-
-private:
-    zelk::testing::TempFolder m_folder;
-    std::optional<std::string> m_old;
-};
 
 template <class T>
 T* Keep(QChildList<T>& list, QNode* pOwner, std::unique_ptr<T> p) {

@@ -11,6 +11,7 @@
 #include "model/util/PathForm.h"
 #include "model/util/QNotifier.h"
 #include "model/util/QTextEncoding.h"
+#include "tests/engine/EngineFixtures.h"
 #include "tests/model/util/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,46 +33,6 @@ using zelk::testing::ReadBytes;
 using zelk::testing::SetWriteTime;
 using zelk::testing::TempFolder;
 using zelk::testing::WriteBytes;
-
-std::string U8(std::u16string_view text) { return WideToUtf8(text); }
-
-class RecordingNotifier : public QNotifier {
-public:
-    RecordingNotifier() : m_pPrevious(GetNotifier()) { SetNotifier(this); }
-    ~RecordingNotifier() override { SetNotifier(m_pPrevious); }
-    RecordingNotifier(const RecordingNotifier&) = delete;
-    RecordingNotifier& operator=(const RecordingNotifier&) = delete;
-    int ShowMessage(std::u16string_view text, std::u16string_view, unsigned) override {
-        m_messages.emplace_back(text);
-        return QID_OK;
-    }
-    std::vector<std::u16string> m_messages;
-
-private:
-    QNotifier* m_pPrevious;
-};
-
-// The time zone of the process for the object's life.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone) {
-        if (const char* old = std::getenv("TZ")) m_old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~ScopedTimeZone() {
-        if (m_old)
-            ::setenv("TZ", m_old->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-    ScopedTimeZone(const ScopedTimeZone&) = delete;
-    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
-
-private:
-    std::optional<std::string> m_old;
-};
 
 class SelectedTree : public QProjectTree {
 public:

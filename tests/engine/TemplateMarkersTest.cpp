@@ -5,7 +5,8 @@
 
 #include "engine/QTemplateMarkers.h"
 
-#include "../model/util/TempFolder.h"
+#include "tests/engine/EngineFixtures.h"
+#include "tests/model/util/TempFolder.h"
 
 #include "engine/QTemplateCache.h"
 #include "model/QCategory.h"
@@ -23,7 +24,6 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,38 +33,19 @@ namespace {
 using zelk::testing::TempFolder;
 using zelk::testing::WriteBytes;
 
-std::string U8(std::u16string_view text) { return WideToUtf8(text); }
+using test::U8;
+using zelk::testing::ScopedRoot;
 
 // 2024-06-15 12:00 UTC: the same year in every time zone.
 constexpr std::int64_t kMid2024 = 1718452800;
 // 1999-06-15 12:00 UTC.
 constexpr std::int64_t kMid1999 = 929448000;
 
-// Points ZELK_SITOVA_HOME at the test's root while it runs.
-class HomeScope {
-public:
-    explicit HomeScope(const std::string& home) {
-        if (const char* old = std::getenv("ZELK_SITOVA_HOME")) m_old = old;
-        ::setenv("ZELK_SITOVA_HOME", home.c_str(), 1);
-    }
-    ~HomeScope() {
-        if (m_old)
-            ::setenv("ZELK_SITOVA_HOME", m_old->c_str(), 1);
-        else
-            ::unsetenv("ZELK_SITOVA_HOME");
-    }
-    HomeScope(const HomeScope&) = delete;
-    HomeScope& operator=(const HomeScope&) = delete;
-
-private:
-    std::optional<std::string> m_old;
-};
-
 // A project with one site (the defaults of a new site: the top menu "TOP"
 // in the first class), in a fresh program root.
 class MarkerSite : public ::testing::Test {
 protected:
-    MarkerSite() : m_home(m_root.FsPath().string()) {
+    MarkerSite() {
         auto site = std::make_unique<QSite>();
         site->InitNewDefaults();
         m_pSite = site.get();
@@ -109,8 +90,7 @@ protected:
         return text;
     }
 
-    TempFolder m_root;
-    HomeScope m_home;
+    ScopedRoot m_root;
     TempFolder m_template;
     QProject m_project;
     QSite* m_pSite = nullptr;

@@ -1,0 +1,136 @@
+#pragma once
+// The environment the engine tests run in: a notifier that records the
+// messages instead of showing them, the product-data services over a small
+// table held in memory, a program root in a fresh folder, and the process's
+// time zone set for a scope.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/QDataSet.h"
+#include "model/QProductData.h"
+#include "model/QWorkspace.h"
+#include "model/util/QNotifier.h"
+#include "model/util/QTextEncoding.h"
+#include "tests/model/RootFixture.h"
+
+namespace zelk::test {
+
+using zelk::testing::ScopedRoot;
+
+inline std::string U8(std::u16string_view text) { return WideToUtf8(text); }
+
+// Records every message instead of showing it; installed for its life.
+class RecordingNotifier : public QNotifier {
+public:
+    RecordingNotifier() : m_pPrevious(GetNotifier()) { SetNotifier(this); }
+    ~RecordingNotifier() override { SetNotifier(m_pPrevious); }
+    RecordingNotifier(const RecordingNotifier&) = delete;
+    RecordingNotifier& operator=(const RecordingNotifier&) = delete;
+
+    int ShowMessage(std::u16string_view text, std::u16string_view, unsigned) override {
+        m_messages.emplace_back(text);
+        return QID_OK;
+    }
+    std::vector<std::u16string> m_messages;
+
+private:
+    QNotifier* m_pPrevious;
+};
+
+// The product-data services over a few products held in memory: row i of
+// the table is result position i of query 0, the only query that answers.
+// Installed for its life.
+class MemoryProductData : public QProductData {
+public:
+    using Row = std::map<std::u16string, std::u16string>;
+
+    explicit MemoryProductData(std::vector<Row> rows) : m_rows(std::move(rows)), m_pPrevious(GetProductData()) {
+        SetProductData(this);
+    }
+    ~MemoryProductData() override { SetProductData(m_pPrevious); }
+    MemoryProductData(const MemoryProductData&) = delete;
+    MemoryProductData& operator=(const MemoryProductData&) = delete;
+
+    int RunQuery(QDataSet&, int nQuery) override { return nQuery == 0 ? static_cast<int>(m_rows.size()) : -1; }
+    bool GetResultField(QDataSet&, int nQuery, int nPosition, std::u16string_view field,
+                        std::u16string& out) override {
+        if (nQuery != 0 || nPosition < 0 || static_cast<std::size_t>(nPosition) >= m_rows.size()) return false;
+        const Row& row = m_rows[static_cast<std::size_t>(nPosition)];
+        const auto it = row.find(std::u16string(field));
+        if (it == row.end()) return false;
+        out = it->second;
+        return true;
+    }
+    bool BuildFilterText(QDataSetQuery&) override { return false; }
+    void UpdateMarkedRecordLists(QDataSet&) override {}
+    void PruneGenreConditions(int, QDataSet&) override {}
+    void PruneShopConditions(int, QDataSet&) override {}
+    void PruneMakerConditions(int, QDataSet&) override {}
+    QDatabaseSlot* FindDatabaseSlot(std::u16string_view) override { return nullptr; }
+
+    std::vector<Row> m_rows;
+
+private:
+    QProductData* m_pPrevious;
+};
+
+// The time zone of the process for the object's life.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ")) m_old = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (m_old)
+            ::setenv("TZ", m_old->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> m_old;
+};
+
+// The installed defaults of a program root (res/root of the sources).
+inline std::filesystem::path InstalledDefaults() { return std::filesystem::path(ZELK_SOURCE_DIR) / "res" / "root"; }
+
+// A program root in a fresh folder named by $ZELK_SITOVA_HOME, which the
+// workspace looks up afresh: its remembered root is cleared for the
+// object's life and put back at the end.
+class ProgramRoot : public ScopedRoot {
+public:
+    enum Content { kEmpty, kDefaults };
+
+    // kDefaults fills the folder with the installed defaults, as the first
+    // start fills it.
+    explicit ProgramRoot(Content content = kEmpty) : m_savedRoot(g_workspace.m_strRootFolder) {
+        if (content == kDefaults) FillWithDefaults();
+        g_workspace.m_strRootFolder.clear();
+    }
+    ~ProgramRoot() { g_workspace.m_strRootFolder = m_savedRoot; }
+    ProgramRoot(const ProgramRoot&) = delete;
+    ProgramRoot& operator=(const ProgramRoot&) = delete;
+
+    void FillWithDefaults() {
+        std::filesystem::copy(InstalledDefaults(), FsPath(), std::filesystem::copy_options::recursive);
+    }
+
+private:
+    std::u16string m_savedRoot;
+};
+
+}  // namespace zelk::test
