@@ -78,6 +78,10 @@ struct QPageRunState {
     QSite& site;
     std::u16string_view outputPath;
     std::u16string_view fileTitle;
+    // The content template folder of the page's site (the same for every
+    // content of the page), and the seller ID, both read once per page.
+    std::u16string contentFolder;
+    std::u16string sellerId;
     bool bLimitReported = false;
 };
 
@@ -95,8 +99,10 @@ std::u16string SellerId() {
 
 // The content's script: its template in the site's cache, else the first
 // cached content script; null when the cache holds none.
-QCachedScript* FindContentScript(const QSite& site, const QContent& content) {
-    const std::u16string path = GetContentTemplateFolder(&content) + u"\\" + content.m_strTemplateName;
+QCachedScript* FindContentScript(const QSite& site, const QContent& content, std::u16string_view contentFolder) {
+    std::u16string path(contentFolder);
+    path += u'\\';
+    path += content.m_strTemplateName;
     QCachedScript* pScript = site.m_templateCache.FindScript(path);
     if (pScript && pScript->m_nFileKind == QTF_CONTENT) return pScript;
     return site.m_templateCache.GetContentFile(0);
@@ -116,7 +122,7 @@ int RunContent(QPageRunState& state, QContent& content, int& nLevel, int& nRuns)
     QSite& site = state.site;
     site.m_pCurrentContent = &content;
 
-    QCachedScript* pScript = FindContentScript(site, content);
+    QCachedScript* pScript = FindContentScript(site, content, state.contentFolder);
     if (!pScript) {
         EmptyValues(content);
         return 0;
@@ -127,7 +133,7 @@ int RunContent(QPageRunState& state, QContent& content, int& nLevel, int& nRuns)
     environment.AddInt(QCS_ENV_PAGE_NUMBER, 0);
     environment.AddInt(QCS_ENV_NEXT_PAGE, 0);
     environment.AddString(QCS_ENV_FILE_TITLE, state.fileTitle);
-    environment.AddString(QCS_ENV_SELLER_ID, SellerId());
+    environment.AddString(QCS_ENV_SELLER_ID, state.sellerId);
 
     QContentValues& values = content.m_values;
     values.Clear();
@@ -177,7 +183,9 @@ int QPage::RunContentScripts(QSite& site, std::u16string_view outputPath) {
     if (m_nKind != QK_PAGE) return 0;
     std::u16string title;
     GetFileTitleFromPath(title, outputPath);
-    QPageRunState state{site, outputPath, title};
+    // The contents of the page, the plug-in copies among them, lie in the
+    // page's site.
+    QPageRunState state{site, outputPath, title, GetContentTemplateFolder(this), SellerId()};
     int nLevel = QCS_FIRST_HEADING_LEVEL;
     int nRuns = 1;
     for (int i = 0; i < m_contents.GetCount(); ++i) {
@@ -192,7 +200,7 @@ int QPage::RunContentScripts(QSite& site, std::u16string_view outputPath) {
 
 int QContent::RunScript(QSite& site, std::u16string_view outputPath, std::u16string_view fileTitle,
                         QPage& /*page*/, int& nLevel, int& nRuns) {
-    QPageRunState state{site, outputPath, fileTitle};
+    QPageRunState state{site, outputPath, fileTitle, GetContentTemplateFolder(this), SellerId()};
     return RunContent(state, *this, nLevel, nRuns);
 }
 

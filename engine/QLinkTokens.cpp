@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -48,7 +49,8 @@ constexpr std::u16string_view kImageFolderPattern = u"_IMAGE_FOLDER(*)";
 
 void ReplaceEvery(std::u16string& text, std::u16string_view from, std::u16string_view to) {
     if (from.empty()) return;
-    for (std::size_t pos = text.find(from); pos != std::u16string::npos; pos = text.find(from, pos + to.size())) {
+    for (std::size_t pos = FindText(text, from); pos != std::u16string::npos;
+         pos = FindText(text, from, pos + to.size())) {
         text.replace(pos, from.size(), to);
     }
 }
@@ -417,7 +419,109 @@ bool IsPathInsideFolder(std::u16string_view path, std::u16string_view folder) {
     return IsWithin(resolvedTarget, resolvedBase);
 }
 
-bool GetLinkedPageFile(const QNode& target, std::u16string& path) {
+// ---- Confinement of one page build's files ---------------------------------
+
+struct QFolderConfinement::State {
+    std::u16string folder;
+    fs::path base;          // the folder as given, without trailing separators
+    fs::path normalBase;    // lexically normal
+    fs::path resolvedBase;  // weakly_canonical
+    bool bUsable = false;   // both made without error and absolute
+    // Folders below the base already resolved and found there, by their
+    // "\" form (bExists is then true).
+    struct Folder {
+        fs::path resolved;
+        bool bExists = false;
+    };
+    std::unordered_map<std::u16string, Folder> folders;
+};
+
+QFolderConfinement::QFolderConfinement(std::u16string_view folder) : m_pState(new State) {
+    State& state = *m_pState;
+    state.folder.assign(folder);
+    if (folder.empty()) return;
+    state.base = ToFsPath(WithoutTrailingBackslashes(std::u16string(folder)));
+    if (!state.base.is_absolute()) return;
+    state.normalBase = state.base.lexically_normal();
+    std::error_code ec;
+    state.resolvedBase = fs::weakly_canonical(state.base, ec);
+    state.bUsable = !ec;
+}
+
+QFolderConfinement::~QFolderConfinement() { delete m_pState; }
+
+namespace {
+
+// One part further from a resolved place: false when the part is a link
+// (or cannot be looked at), so that the caller resolves the whole path.
+bool StepInto(fs::path& resolved, bool& bExists, const fs::path& part) {
+    resolved /= part;
+    if (!bExists) return true;
+    struct stat info {};
+    if (::lstat(resolved.c_str(), &info) != 0) {
+        if (errno != ENOENT) return false;
+        bExists = false;
+        return true;
+    }
+    return !S_ISLNK(info.st_mode);
+}
+
+}  // namespace
+
+bool QFolderConfinement::Contains(std::u16string_view path) {
+    State& state = *m_pState;
+    if (path.empty() || state.folder.empty()) return false;
+    const fs::path target = ToFsPath(path);
+    if (!target.is_absolute() || !state.base.is_absolute()) return false;
+    const fs::path normalTarget = target.lexically_normal();
+    if (!IsWithin(normalTarget, state.normalBase)) return false;
+    if (!state.bUsable) return false;
+
+    // The parts below the base, when the path has only plain parts.
+    bool bPlain = true;
+    for (const fs::path& part : target)
+        if (part == "." || part == "..") bPlain = false;
+    const fs::path relative = normalTarget.lexically_relative(state.normalBase);
+    if (bPlain && !relative.empty() && *relative.begin() != "..") {
+        const fs::path parentPart = relative.parent_path();
+        const fs::path name = relative.filename();
+        const std::u16string key = FromFsPath(parentPart);
+        // Only a folder that is there is kept: one still to be made is
+        // looked at again, so that nothing put there meanwhile goes unseen.
+        State::Folder folder;
+        bool bResolved = true;
+        if (const auto found = state.folders.find(key); found != state.folders.end()) {
+            folder = found->second;
+        } else {
+            folder.resolved = state.resolvedBase;
+            folder.bExists = true;
+            for (const fs::path& part : parentPart)
+                if (!StepInto(folder.resolved, folder.bExists, part)) bResolved = false;
+            if (bResolved && folder.bExists) state.folders.emplace(key, folder);
+        }
+        if (bResolved && !name.empty() && StepInto(folder.resolved, folder.bExists, name))
+            return IsWithin(folder.resolved, state.resolvedBase);
+    }
+    std::error_code ec;
+    const fs::path resolvedTarget = fs::weakly_canonical(target, ec);
+    if (ec) return false;
+    return IsWithin(resolvedTarget, state.resolvedBase);
+}
+
+namespace {
+
+// The output folders of the sites that the links of one text lead to: a
+// site's output folder stays the same while one text is expanded.
+using QOutputFolders = std::vector<std::pair<const QSite*, std::u16string>>;
+
+const std::u16string& OutputFolderOf(const QSite& site, QOutputFolders& folders) {
+    for (const auto& [pSite, folder] : folders)
+        if (pSite == &site) return folder;
+    folders.emplace_back(&site, site.GetOutputFolder());
+    return folders.back().second;
+}
+
+bool LinkedPageFile(const QNode& target, std::u16string& path, QOutputFolders& folders) {
     const QSite* pSite = nullptr;
     const QCategory* pMenu = nullptr;
     const QPage* pPage = nullptr;
@@ -428,7 +532,7 @@ bool GetLinkedPageFile(const QNode& target, std::u16string& path) {
     }
     if (!pSite || !pMenu || !pPage) return false;
     if (!IsSafePathComponent(pPage->m_strFileName)) return false;
-    std::u16string file = pSite->GetOutputFolder();
+    std::u16string file = OutputFolderOf(*pSite, folders);
     if (file.empty()) return false;
     if (!pMenu->IsTopMenu() && !AppendMenuFolderPath(*pMenu, file)) return false;
     file += u'\\';
@@ -436,6 +540,13 @@ bool GetLinkedPageFile(const QNode& target, std::u16string& path) {
     file += u".html";
     path = CollapseBackslashPairs(file);
     return true;
+}
+
+}  // namespace
+
+bool GetLinkedPageFile(const QNode& target, std::u16string& path) {
+    QOutputFolders folders;
+    return LinkedPageFile(target, path, folders);
 }
 
 int CopyFileIfTimeDiffers(std::u16string_view source, std::u16string_view destination) {
@@ -481,13 +592,14 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
     // A replacement is never scanned again: a folder or file name that looks
     // like a token cannot make a scan run without end.
     QNode& project = ProjectOf(*this);
+    QOutputFolders outputFolders;
     for (int p = find(0, kIdLinkPattern); p >= 0; p = find(p, kIdLinkPattern)) {
         parts.clear();
         QObjectId id;
         QNode* pTarget = nullptr;
         std::u16string file;
         if (SplitTokenArguments(token, parts) != 2 || !QObjectId::Parse(parts[1], id) ||
-            !(pTarget = FindInProject(project, id)) || !GetLinkedPageFile(*pTarget, file)) {
+            !(pTarget = FindInProject(project, id)) || !LinkedPageFile(*pTarget, file, outputFolders)) {
             ++p;
             continue;
         }
@@ -503,8 +615,14 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
         p += static_cast<int>(std::max<std::size_t>(link.size(), 1));
     }
 
-    const TokenFolders files = FoldersOf(*this, m_strFilesFolder);
-    const TokenFolders images = FoldersOf(*this, m_strImageFolder);
+    // The folders are looked up when a token of their kind is met.
+    std::optional<TokenFolders> filesFolders;
+    std::optional<TokenFolders> imagesFolders;
+    const auto folders = [this](std::optional<TokenFolders>& held,
+                                const std::u16string& kindFolder) -> const TokenFolders& {
+        if (!held) held = FoldersOf(*this, kindFolder);
+        return *held;
+    };
 
     // Replaces every occurrence of the token (one copy for them all) and
     // gives the position after the first replacement.
@@ -515,10 +633,11 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
 
     for (int p = find(0, kDataFolderPattern); p >= 0; p = find(p, kDataFolderPattern)) {
         parts.clear();
-        if (SplitTokenArguments(token, parts) != 2 || !files.bUsable) {
+        if (SplitTokenArguments(token, parts) != 2 || !folders(filesFolders, m_strFilesFolder).bUsable) {
             ++p;
             continue;
         }
+        const TokenFolders& files = *filesFolders;
         const std::u16string path = TokenArgumentPath(parts[1]);
         const std::u16string source = JoinTokenPath(files.source, path);
         const std::u16string destination = JoinTokenPath(files.destination, path);
@@ -534,10 +653,11 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
     for (int p = find(0, kImageFolderPattern); p >= 0; p = find(p, kImageFolderPattern)) {
         parts.clear();
         const int count = SplitTokenArguments(token, parts);
-        if ((count != 2 && count != 4) || !images.bUsable) {
+        if ((count != 2 && count != 4) || !folders(imagesFolders, m_strImageFolder).bUsable) {
             ++p;
             continue;
         }
+        const TokenFolders& images = *imagesFolders;
         const std::u16string path = TokenArgumentPath(parts[1]);
         const std::u16string source = JoinTokenPath(images.source, path);
         const std::u16string copyName = count == 2 ? path : MakeResizedImageName(path, parts[2], parts[3]);

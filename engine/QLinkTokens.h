@@ -132,6 +132,28 @@ std::u16string MakeResizedImageName(std::u16string_view path, std::u16string_vie
 // any ".." in their own arguments before they ask.)
 bool IsPathInsideFolder(std::u16string_view path, std::u16string_view folder);
 
+// IsPathInsideFolder for the files of one page build, with the same
+// answers: the folder is resolved once, and so is each folder below it
+// that holds a checked path, one part at a time from the resolved folder;
+// the path's last part is looked at again for every check, since a write
+// would follow a link there. A path with "." or ".." parts, or a link on
+// the way, is resolved in full as IsPathInsideFolder does. Keep one only
+// for the length of a page build: it trusts the folders it resolved not to
+// become links meanwhile, which the build itself never makes them.
+class QFolderConfinement {
+public:
+    explicit QFolderConfinement(std::u16string_view folder);
+    ~QFolderConfinement();
+    QFolderConfinement(const QFolderConfinement&) = delete;
+    QFolderConfinement& operator=(const QFolderConfinement&) = delete;
+
+    bool Contains(std::u16string_view path);
+
+private:
+    struct State;
+    State* m_pState;
+};
+
 // The page file of the object that an _ID_LINK names, as the generator
 // writes it: the output folder of the nearest site, the folder path of the
 // nearest menu (none for the top menu), "\", the nearest page's file name

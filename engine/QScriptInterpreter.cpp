@@ -606,46 +606,57 @@ bool QScriptInterpreter::IsScriptName(std::u16string_view name) {
     return true;
 }
 
-bool QScriptInterpreter::ExpandIndexes(QScriptNode* node, std::u16string& name) {
-    if (IsScriptName(name)) return false;
-    size_t pos = 0;
+namespace {
+
+// The name with every bracketed index that a literal or a script variable
+// in scope answers replaced by its value. Scanned once from the left: a
+// replaced index continues the scan after its closing "]", an index that
+// answers nothing one place after its "[", so an inserted value is never
+// expanded again.
+std::u16string ExpandedName(QScriptNode* node, std::u16string_view name) {
+    std::u16string out;
+    std::size_t copied = 0;
+    std::size_t pos = 0;
     while (pos < name.size()) {
-        size_t open = name.find(u'[', pos);
-        if (open == std::u16string::npos) break;
-        size_t close = name.find(u']', open + 1);
-        if (close == std::u16string::npos) break;
-        const size_t partSize = close - open + 1;
-        // A view of name, read before name changes.
-        const std::u16string_view index = TrimView(std::u16string_view(name).substr(open, partSize), kIndexTrim);
-        std::u16string replacement;
+        const std::size_t open = name.find(u'[', pos);
+        if (open == std::u16string_view::npos) break;
+        const std::size_t close = name.find(u']', open + 1);
+        if (close == std::u16string_view::npos) break;
+        const std::u16string_view index = TrimView(name.substr(open, close - open + 1), kIndexTrim);
+        int found = QSCRIPT_NOT_FOUND;
+        int32_t number = 0;
+        std::u16string text;
         if (!index.empty()) {
-            int32_t number = 0;
-            std::u16string text;
             // Only literals and the script's own variables may stand in an
             // index: no callback, no environment list.
             static const QScriptCallback kNoCallback;
-            int found = GetValue(kNoCallback, node, nullptr, index, number, text);
-            if (found == QSCRIPT_INT) {
-                replacement = u"[";
-                AppendDecimal(replacement, number);
-                replacement += u']';
-            }
-            if (found == QSCRIPT_TEXT) {
-                replacement.reserve(text.size() + 2);
-                replacement = u"[";
-                replacement += text;
-                replacement += u']';
-            }
+            found = QScriptInterpreter::GetValue(kNoCallback, node, nullptr, index, number, text);
         }
-        if (replacement.empty()) {
+        if (found != QSCRIPT_INT && found != QSCRIPT_TEXT) {
             pos = open + 1;
             continue;
         }
-        // Go on after the inserted value, so a value that holds brackets is
-        // never expanded again.
-        name.replace(open, partSize, replacement);
-        pos = open + replacement.size();
+        if (out.empty()) out.reserve(name.size() + 8);
+        out.append(name, copied, open - copied);
+        out += u'[';
+        if (found == QSCRIPT_INT)
+            AppendDecimal(out, number);
+        else
+            out += text;
+        out += u']';
+        copied = close + 1;
+        pos = close + 1;
     }
+    if (copied == 0) return std::u16string(name);
+    out.append(name, copied, std::u16string_view::npos);
+    return out;
+}
+
+}  // namespace
+
+bool QScriptInterpreter::ExpandIndexes(QScriptNode* node, std::u16string& name) {
+    if (IsScriptName(name)) return false;
+    if (name.find(u'[') != std::u16string::npos) name = ExpandedName(node, name);
     return true;
 }
 
@@ -703,8 +714,7 @@ int QScriptInterpreter::GetValue(const QScriptCallback& callback, QScriptNode* n
         if (!scope) return QSCRIPT_NOT_FOUND;
         return ReadVariable(scope->m_variables, index, intOut, textOut);
     }
-    std::u16string expanded(name);
-    ExpandIndexes(node, expanded);
+    const std::u16string expanded = ExpandedName(node, name);
     if (callback) {
         int result = callback(expanded, intOut, textOut, 0);
         if (result != QSCRIPT_NOT_FOUND) return result;
@@ -738,6 +748,8 @@ void QScriptInterpreter::ResetReportedMessages() {
     g_bOperatorReported = false;
     g_bLoopLimitReported = false;
 }
+
+bool QScriptInterpreter::WasLastRunStopped() { return g_run.bAborted; }
 
 void QScriptInterpreter::BeginPageBuild() {
     ClearSavedValues();

@@ -95,6 +95,9 @@ public:
     // loop limit) be shown once more; until then each is shown only once.
     static void ResetReportedMessages();
 
+    // True when the last run from the top stopped at the loop bound.
+    static bool WasLastRunStopped();
+
     // What a page build does at its start: empties the saved-value table and
     // resets the reported messages, so each message appears at most once
     // per page build.

@@ -28,6 +28,10 @@
 
 #include <sys/stat.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
@@ -68,8 +72,8 @@ std::u16string Join(std::u16string_view folder, std::u16string_view name) {
 
 void ReplaceEvery(std::u16string& text, std::u16string_view search, std::u16string_view replacement) {
     if (search.empty()) return;
-    for (std::size_t pos = text.find(search); pos != std::u16string::npos;
-         pos = text.find(search, pos + replacement.size()))
+    for (std::size_t pos = FindText(text, search); pos != std::u16string::npos;
+         pos = FindText(text, search, pos + replacement.size()))
         text.replace(pos, search.size(), replacement);
 }
 
@@ -101,6 +105,18 @@ std::string Utf8Bytes(std::u16string_view text) {
     auto* p = reinterpret_cast<unsigned char*>(bytes.data());
     const std::size_t n = text.size();
     for (std::size_t i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // Runs of ASCII, most of an HTML page, go eight units at a time.
+        while (i + 8 <= n) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            const __m128i high = _mm_and_si128(units, _mm_set1_epi16(static_cast<short>(0xFF80)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(high, _mm_setzero_si128())) != 0xFFFF) break;
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(units, units));
+            p += 8;
+            i += 8;
+        }
+        if (i >= n) break;
+#endif
         char32_t c = text[i];
         if (c < 0x80) {
             *p++ = static_cast<unsigned char>(c);
@@ -163,6 +179,21 @@ private:
     const std::vector<QNode*>& m_objectPath;
 };
 
+// CreateFolderChain for a page file: when the folder that holds the file
+// is there already, so is every folder above it, and nothing would be made.
+void MakePageFolders(std::u16string_view path) {
+    std::u16string text(path);
+    std::replace(text.begin(), text.end(), u'\\', u'/');
+    ReplaceEvery(text, u"//", u"/");
+    const std::size_t last = text.rfind(u'/');
+    if (last != std::u16string::npos && last > 0) {
+        std::u16string folder = text.substr(0, last);
+        std::replace(folder.begin(), folder.end(), u'/', u'\\');
+        if (FolderExists(folder)) return;
+    }
+    CreateFolderChain(path);
+}
+
 // Clears the path marks of the menus below the list. The marks of menus
 // are the only ones a page build reads (the level lists, the menu buttons),
 // and every build clears the marks it set on its way out; this keeps a
@@ -211,13 +242,14 @@ std::u16string ChooseTemplatePath(QPage& page) {
 // The style sheet and script references of the page at outPath. In the
 // preview a style sheet edited in the template is copied into the
 // temporary folder first.
-void FillReferences(const QSite& site, QTextBuffer& page, std::u16string_view outPath) {
+void FillReferences(const QSite& site, QTextBuffer& page, std::u16string_view outPath,
+                    QFolderConfinement& confinement) {
     const std::u16string& output = site.m_strOutputFolder;
     const std::u16string styleSheet =
         CollapseBackslashPairs(Join(Join(output, CssFolderName()), site.m_strStyleSheet));
     if (site.m_nOutputMode == QSITE_OUTPUT_PREVIEW && IsSafePathComponent(site.m_strStyleSheet) &&
         IsSafePathComponent(site.m_strTemplateFolder) && IsSafePathComponent(site.m_strTemplateName) &&
-        IsPathInsideFolder(styleSheet, output)) {
+        confinement.Contains(styleSheet)) {
         const std::u16string source = CollapseBackslashPairs(
             Join(Join(Join(Join(site.GetWorkFolder(), site.m_strTemplateFolder), site.m_strTemplateName),
                       CssFolderName()),
@@ -380,20 +412,22 @@ bool QSite::Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPat
     std::u16string outPath;
     QPage* pPage = GetPageOutputPath(objectPath, outPath);
     if (!pPage || SiteOf(pPage) != this) return false;
-    if (!HasSafeOutputNames(*pPage) || !IsPathInsideFolder(outPath, m_strOutputFolder)) {
+    // Every file of this page is checked against the output folder.
+    QFolderConfinement confinement(m_strOutputFolder);
+    if (!HasSafeOutputNames(*pPage) || !confinement.Contains(outPath)) {
         report.AddNotWritten(outPath);
         return false;
     }
     outPagePath = outPath;
     m_strPagePath = outPath;
-    CreateFolderChain(outPath);
+    MakePageFolders(outPath);
 
     const std::u16string templatePath = ChooseTemplatePath(*pPage);
     const QCachedFile* pTemplate = templatePath.empty() ? nullptr : m_templateCache.Find(templatePath);
     if (!pTemplate || pTemplate->m_nFileKind != QTF_HTML) return false;
 
     QTextBuffer page(pTemplate->m_strText);
-    FillReferences(*this, page, outPath);
+    FillReferences(*this, page, outPath, confinement);
 
     // The plug-in copies live only while this page is built, however the
     // build ends.
@@ -408,6 +442,7 @@ bool QSite::Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPat
     std::optional<QObjectIndexCopies> indexedCopies;
     if (pPage->m_contents.GetCount() > nOwnContents) indexedCopies.emplace(*pPage, nOwnContents);
 
+    QMenuScriptReuse::BeginPage(*this, objectPath, !indexedCopies);
     ExpandScriptBlocks(page);
     ExpandValueMarkers(page.m_strText, outPath, pPage, s_pageBuildClock);
 
@@ -436,7 +471,7 @@ bool QSite::Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPat
         ExpandLinkTokens(page.m_strText, file, &report);
         RemoveUnfilledBlocks(page);
 
-        if (IsPathInsideFolder(file, m_strOutputFolder) && WritePageFile(file, page.m_strText))
+        if (confinement.Contains(file) && WritePageFile(file, page.m_strText))
             m_generatedFiles.push_back(file);
         else
             report.AddNotWritten(file);
@@ -462,6 +497,8 @@ int QSite::BuildHtml() {
     // Between the pages nothing changes the project's tree: the links of
     // every page are looked up in one index.
     const QObjectIndexScope objectIndex;
+    // For the same reason the pages of one menu share their menu blocks.
+    const QMenuScriptReuse menuScripts(*this);
     int nBuilt = 0;
     for (QPage* pPage : pages) {
         std::u16string outPath;

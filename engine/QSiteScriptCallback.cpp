@@ -11,6 +11,7 @@
 #include "engine/QContentScripts.h"
 #include "engine/QLinkTokens.h"
 #include "engine/QScriptInterpreter.h"
+#include "engine/QTemplateMarkers.h"
 #include "model/QCategory.h"
 #include "model/QClass.h"
 #include "model/QContent.h"
@@ -27,13 +28,15 @@ namespace zelk {
 
 namespace {
 
+using namespace std::string_view_literals;
+
 constexpr std::u16string_view kHtmlExtension = u".html";
 
 void ReplaceAll(std::u16string& text, std::u16string_view search, std::u16string_view replacement) {
     if (search.empty()) return;
     std::u16string out;
     std::size_t from = 0;
-    for (std::size_t at = text.find(search); at != std::u16string::npos; at = text.find(search, from)) {
+    for (std::size_t at = FindText(text, search); at != std::u16string::npos; at = FindText(text, search, from)) {
         out.append(text, from, at - from);
         out.append(replacement);
         from = at + search.size();
@@ -51,7 +54,7 @@ std::u16string CollapseOnce(std::u16string text) {
 
 // The same, repeated until no pair is left.
 std::u16string CollapseFully(std::u16string text) {
-    while (text.find(u"\\\\") != std::u16string::npos) ReplaceAll(text, u"\\\\", u"\\");
+    while (FindText(text, u"\\\\") != std::u16string::npos) ReplaceAll(text, u"\\\\", u"\\");
     return text;
 }
 
@@ -73,23 +76,28 @@ std::u16string MenuPageFile(std::u16string_view root, const QCategory* pFolderMe
 // without allocating.
 class QNameParts {
 public:
-    explicit QNameParts(std::u16string_view name) {
-        std::size_t count = 1;
-        for (char16_t c : name)
-            if (c == u'.') ++count;
-        std::u16string_view* out = m_fixed.data();
-        if (count > m_fixed.size()) {
-            m_more.resize(count);
-            out = m_more.data();
-        }
-        std::size_t from = 0;
+    // With bBrackets, "[" also ends a part and a "]" that ends a part is
+    // left out: the parts of the name with every "[" made "." and every
+    // "]" removed, as long as each "]" stands before ".", "[" or the end
+    // (HasPlainBrackets).
+    QNameParts(std::u16string_view name, bool bBrackets) {
         std::size_t n = 0;
-        for (std::size_t at = name.find(u'.'); at != std::u16string_view::npos; at = name.find(u'.', from)) {
-            out[n++] = name.substr(from, at - from);
-            from = at + 1;
+        std::size_t from = 0;
+        for (std::size_t i = 0; i <= name.size(); ++i) {
+            if (i < name.size() && name[i] != u'.' && !(bBrackets && name[i] == u'[')) continue;
+            std::u16string_view part = name.substr(from, i - from);
+            if (bBrackets && !part.empty() && part.back() == u']') part.remove_suffix(1);
+            if (n < m_fixed.size()) {
+                m_fixed[n] = part;
+            } else {
+                if (n == m_fixed.size()) m_more.assign(m_fixed.begin(), m_fixed.end());
+                m_more.push_back(part);
+            }
+            ++n;
+            from = i + 1;
         }
-        out[n++] = name.substr(from);
-        m_parts = std::span<const std::u16string_view>(out, n);
+        m_parts = n <= m_fixed.size() ? std::span<const std::u16string_view>(m_fixed.data(), n)
+                                      : std::span<const std::u16string_view>(m_more.data(), n);
     }
     QNameParts(const QNameParts&) = delete;
     QNameParts& operator=(const QNameParts&) = delete;
@@ -103,6 +111,16 @@ private:
     std::vector<std::u16string_view> m_more;
     std::span<const std::u16string_view> m_parts;
 };
+
+// True when every "]" of the name stands before ".", "[" or the end, so
+// that its parts can be read without rewriting it.
+bool HasPlainBrackets(std::u16string_view name) {
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (name[i] != u']') continue;
+        if (i + 1 < name.size() && name[i + 1] != u'.' && name[i + 1] != u'[') return false;
+    }
+    return true;
+}
 
 bool IsMenu(const QNode* p) { return p && p->m_nKind == QK_MENU; }
 
@@ -213,13 +231,13 @@ int MenuValue(QSite& site, const QNameParts& parts, std::int32_t& intOut, std::u
         if (!pMenu) return 0;
     }
     const std::u16string_view property = parts.back();
-    if (property == u"メニュー数") return ReturnInt(intOut, pMenu->m_subMenus.GetCount());
-    if (property == u"タイトル") return ReturnText(textOut, parts.size() == 2 ? site.m_strName : pMenu->m_strName);
-    if (property == u"概要") {
+    if (property == u"メニュー数"sv) return ReturnInt(intOut, pMenu->m_subMenus.GetCount());
+    if (property == u"タイトル"sv) return ReturnText(textOut, parts.size() == 2 ? site.m_strName : pMenu->m_strName);
+    if (property == u"概要"sv) {
         const QPage* pPage = pMenu->m_pages.GetAt(0);
         return pPage ? ReturnText(textOut, pPage->m_strSummary) : 0;
     }
-    if (property == u"相対パス") {
+    if (property == u"相対パス"sv) {
         std::u16string path;
         return GetMenuRelativePath(site, *pMenu, path) ? ReturnText(textOut, std::move(path)) : 0;
     }
@@ -227,25 +245,25 @@ int MenuValue(QSite& site, const QNameParts& parts, std::int32_t& intOut, std::u
 }
 
 int SingleValue(const QSite& site, std::u16string_view name, std::int32_t& intOut, std::u16string& textOut) {
-    if (name == u"サイトＵＲＬ") {
+    if (name == u"サイトＵＲＬ"sv) {
         std::u16string url = site.m_strUrl;
         if (url.size() > 5 && url.back() != u'/') url.push_back(u'/');
         return ReturnText(textOut, std::move(url));
     }
     const QContent* pContent = CurrentDataContent(site);
-    if (pContent && name == u"ページデータ数") return ReturnInt(intOut, pContent->m_nPageDataCount);
+    if (pContent && name == u"ページデータ数"sv) return ReturnInt(intOut, pContent->m_nPageDataCount);
     return 0;
 }
 
 int ContentValue(const QSite& site, std::u16string_view property, std::int32_t& intOut, std::u16string& textOut) {
     const QContent* pContent = site.m_pCurrentContent;
     if (!pContent) return 0;
-    if (property == u"タイトル") return ReturnText(textOut, pContent->m_strTitle);
-    if (property == u"内容") {
+    if (property == u"タイトル"sv) return ReturnText(textOut, pContent->m_strTitle);
+    if (property == u"内容"sv) {
         if (IsPreview(site) && pContent->m_bPreviewTarget) return ReturnText(textOut, WrapPreviewTarget(pContent->m_strBody));
         return ReturnText(textOut, pContent->m_strBody);
     }
-    if (property == u"値") {
+    if (property == u"値"sv) {
         textOut = pContent->m_strBody;
         intOut = ParseInteger(pContent->m_strBody, 10);
         return QSCRIPT_INT;
@@ -261,12 +279,12 @@ int DataSetCount(const QSite& site, std::u16string_view property, std::int32_t& 
     if (!pDataSet || !pDataSet->IsProductFilter()) return 0;
     const QDataSetQuery* pQuery = pDataSet->GetQuery(0);
     if (!pQuery) return 0;
-    if (property == u"データ数") return ReturnInt(intOut, pQuery->GetRecordList(QRL_VISIBLE).GetCount());
-    if (property == u"選択レコード番号")
+    if (property == u"データ数"sv) return ReturnInt(intOut, pQuery->GetRecordList(QRL_VISIBLE).GetCount());
+    if (property == u"選択レコード番号"sv)
         return pContent->m_bPreviewTarget ? ReturnInt(intOut, pContent->m_nSelectedRecord) : 0;
-    if (property == u"おすすめ数") return ReturnInt(intOut, pQuery->GetRecordList(QRL_RECOMMENDATION).GetCount());
-    if (property == u"ピックアップ数") return ReturnInt(intOut, pQuery->GetRecordList(QRL_PICKUP).GetCount());
-    if (property == u"除外数") return ReturnInt(intOut, pQuery->GetRecordList(QRL_EXCLUSION).GetCount());
+    if (property == u"おすすめ数"sv) return ReturnInt(intOut, pQuery->GetRecordList(QRL_RECOMMENDATION).GetCount());
+    if (property == u"ピックアップ数"sv) return ReturnInt(intOut, pQuery->GetRecordList(QRL_PICKUP).GetCount());
+    if (property == u"除外数"sv) return ReturnInt(intOut, pQuery->GetRecordList(QRL_EXCLUSION).GetCount());
     return 0;
 }
 
@@ -291,15 +309,15 @@ int DataSetRecord(const QSite& site, std::u16string_view p2, std::u16string_view
         // small in-memory product table there.
         std::u16string text;
         if (!pDataSet->GetResultField(0, nPosition, p3, text)) return 0;
-        if (text == u"null") {
+        if (text == u"null"sv) {
             text.clear();
-        } else if (p3 == u"商品詳細") {
+        } else if (p3 == u"商品詳細"sv) {
             text = CleanProductText(text, false);
-        } else if (p3 == u"商品名") {
+        } else if (p3 == u"商品名"sv) {
             text = CleanProductText(text, true);
         }
-        if (IsPreview(site) && pContent->IsPreviewTarget(nPosition, p3) && p3.find(u"タグ") == std::u16string_view::npos &&
-            p3.find(u"キー") == std::u16string_view::npos)
+        if (IsPreview(site) && pContent->IsPreviewTarget(nPosition, p3) &&
+            p3.find(u"タグ"sv) == std::u16string_view::npos && p3.find(u"キー"sv) == std::u16string_view::npos)
             text = WrapPreviewTarget(text);
         return ReturnText(textOut, std::move(text));
     }
@@ -307,13 +325,13 @@ int DataSetRecord(const QSite& site, std::u16string_view p2, std::u16string_view
     std::int32_t nIndex = 0;
     if (!ParseSignedDecimal(p3, nIndex) || nIndex < 0) return 0;
     int nList = -1;
-    if (p2 == u"レコード")
+    if (p2 == u"レコード"sv)
         nList = QRL_VISIBLE;
-    else if (p2 == u"おすすめ")
+    else if (p2 == u"おすすめ"sv)
         nList = QRL_RECOMMENDATION;
-    else if (p2 == u"ピックアップ")
+    else if (p2 == u"ピックアップ"sv)
         nList = QRL_PICKUP;
-    else if (p2 == u"除外")
+    else if (p2 == u"除外"sv)
         nList = QRL_EXCLUSION;
     if (nList < 0) return 0;
     const QRecordIdList& list = pQuery->GetRecordList(nList);
@@ -326,8 +344,8 @@ int LevelCount(const QSite& site, std::u16string_view levelName, std::u16string_
     const int nLevel = site.FindLevelName(levelName);
     if (nLevel < 0) return 0;
     const QChildList<QCategory>* pList = LevelList(site, nLevel);
-    if (property == u"メニュー数") return ReturnInt(intOut, pList ? pList->GetCount() : 0);
-    if (property == u"選択番号") {
+    if (property == u"メニュー数"sv) return ReturnInt(intOut, pList ? pList->GetCount() : 0);
+    if (property == u"選択番号"sv) {
         const int nMarked = FindMarkedIndex(pList);
         return nMarked >= 0 ? ReturnInt(intOut, nMarked) : 0;
     }
@@ -341,34 +359,33 @@ int LevelMenu(QSite& site, const QNameParts& parts, std::int32_t& intOut, std::u
     if (!pList) return 0;
     const int nIndex = ParseInteger(parts[1], 10);
     const std::u16string_view property = parts[2];
-    if (property == u"選択") return ReturnInt(intOut, FindMarkedIndex(pList) == nIndex ? 1 : 0);
+    if (property == u"選択"sv) return ReturnInt(intOut, FindMarkedIndex(pList) == nIndex ? 1 : 0);
     const QCategory* pMenu = AsMenu(pList->GetAt(nIndex));
     if (!pMenu) return 0;
-    if (property == u"クラス名") {
+    if (property == u"クラス名"sv) {
         std::u16string name;
         return pMenu->GetButtonImageName(name) ? ReturnText(textOut, std::move(name)) : 0;
     }
-    if (property == u"タイトル") return ReturnText(textOut, pMenu->m_strTitle);
-    if (property == u"名前") return ReturnText(textOut, pMenu->m_strName);
-    if (property == u"相対パス") {
+    if (property == u"タイトル"sv) return ReturnText(textOut, pMenu->m_strTitle);
+    if (property == u"名前"sv) return ReturnText(textOut, pMenu->m_strName);
+    if (property == u"相対パス"sv) {
         std::u16string path;
         return GetMenuRelativePath(site, *pMenu, path) ? ReturnText(textOut, std::move(path)) : 0;
     }
     return 0;
 }
 
-int LookUp(QSite& site, const QNameParts& parts, std::u16string_view name, std::int32_t& intOut,
-           std::u16string& textOut) {
+int LookUp(QSite& site, const QNameParts& parts, std::int32_t& intOut, std::u16string& textOut) {
     const std::size_t c = parts.size();
-    if (c >= 2 && parts[0] == u"MENU") return MenuValue(site, parts, intOut, textOut);
-    if (c == 1) return SingleValue(site, name, intOut, textOut);
+    if (c >= 2 && parts[0] == u"MENU"sv) return MenuValue(site, parts, intOut, textOut);
+    if (c == 1) return SingleValue(site, parts[0], intOut, textOut);
     if (c == 2) {
-        if (parts[0] == u"コンテンツ") return ContentValue(site, parts[1], intOut, textOut);
-        if (parts[0] == u"データセット") return DataSetCount(site, parts[1], intOut);
+        if (parts[0] == u"コンテンツ"sv) return ContentValue(site, parts[1], intOut, textOut);
+        if (parts[0] == u"データセット"sv) return DataSetCount(site, parts[1], intOut);
         return LevelCount(site, parts[0], parts[1], intOut);
     }
     if (c == 3) {
-        if (parts[0] == u"データセット") return DataSetRecord(site, parts[1], parts[2], intOut, textOut);
+        if (parts[0] == u"データセット"sv) return DataSetRecord(site, parts[1], parts[2], intOut, textOut);
         return LevelMenu(site, parts, intOut, textOut);
     }
     return 0;
@@ -383,21 +400,26 @@ int SiteScriptCallback(const std::u16string& name, std::int32_t& intOut, std::u1
     if (!pSite) return 0;
 
     // «a[2].b» is «a.2.b».
-    std::u16string flat;
-    flat.reserve(name.size());
-    for (char16_t c : name) {
-        if (c == u']') continue;
-        flat.push_back(c == u'[' ? u'.' : c);
-    }
+    const auto flatten = [&name] {
+        std::u16string flat;
+        flat.reserve(name.size());
+        for (char16_t c : name) {
+            if (c == u']') continue;
+            flat.push_back(c == u'[' ? u'.' : c);
+        }
+        return flat;
+    };
     switch (static_cast<std::uint32_t>(kind)) {
     case 0:
     case QSCRIPT_CALL_DATASET:
         // Value look-ups come by the hundred for every page: their parts
-        // are views of the name.
-        return LookUp(*pSite, QNameParts(flat), flat, intOut, textOut);
+        // are views of the name whenever its brackets allow.
+        if (HasPlainBrackets(name)) return LookUp(*pSite, QNameParts(name, true), intOut, textOut);
+        return LookUp(*pSite, QNameParts(flatten(), false), intOut, textOut);
     default:
         break;
     }
+    const std::u16string flat = flatten();
     std::vector<std::u16string> parts;
     SplitString(parts, flat, u".");
 

@@ -50,8 +50,8 @@ bool GetMenuRelativePath(const QSite& site, const QNode& menu, std::u16string& o
 
 // MakeRelativePath (model/util/FileUtil.h), with the same result for every
 // target and base: the relative "/" link from the file base to target. Page
-// building asks for hundreds of links per page, so this one keeps no part
-// lists of its own between the two paths.
+// building asks for hundreds of links per page, so the parts of the two
+// paths are compared where they stand instead of being copied out first.
 std::u16string MakeRelativeLink(std::u16string_view target, std::u16string_view base);
 
 // The product text clean-up: "&lt;" and "&gt;" become "<" and ">", then (not

@@ -18,6 +18,7 @@
 // calls.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -46,6 +47,11 @@ inline constexpr std::array<std::u16string_view, 7> QMARKER_VALUE_MARKERS = {
     QMARKER_SITE_NAME,  QMARKER_SITE_DESCRIPTION, QMARKER_SITE_AUTHOR,  QMARKER_YEAR,
     QMARKER_MENU_PATH, QMARKER_PAGE_TITLE,       QMARKER_PAGE_SUMMARY,
 };
+
+// text.find(piece, pos), the same answer for every text, piece and pos,
+// found with vector compares: page building searches whole page texts for
+// markers and tokens many times per page.
+std::size_t FindText(std::u16string_view text, std::u16string_view piece, std::size_t pos = 0);
 
 // QTextBuffer::Find on a text, without copying the pattern's pieces or the
 // match: the position of the match of pattern (its "*" standing for the
@@ -76,6 +82,44 @@ int CollectMenuChainOf(const QCategory& menu, std::vector<const QCategory*>& cha
 // outputPath, when that menu holds pages. Empty when no menu is above the
 // object or the object is in no site.
 std::u16string BuildMenuPath(const QSite& site, const QNode& page, std::u16string_view outputPath);
+
+// ---- Menu script runs reused within one build -------------------------------
+
+// While one is open for a site, ExpandScriptBlocks (with the page script
+// environment as its callback) keeps what each menu script wrote, with the
+// script's state before and after the run, under everything the run could
+// read: the site, its output mode and output folder, the folder of the
+// page (its whole path when a menu of the site links to a content, which
+// that content's own page shows as a link within the page) and the menus
+// of the object path (the marked menus). A later page whose run would
+// start from the same state with the same inputs gets the text and the
+// state without running the script again: menu scripts walk every menu of
+// the site and are the larger part of a page's build, while the pages of
+// one menu all show the same menus.
+//
+// A script that reaches anything else (address_id, register_id,
+// using_record, clear_using_record, save_value, load_value, an unresolved
+// operator) always runs, and so do pages with plug-in copies; a run stopped
+// at the loop bound is not kept. A script or definition file that the
+// template cache reads again starts afresh. The project must not change
+// while a scope is open, except by the page builds themselves: the preview
+// build opens one around its pages. When the scope closes, every script
+// holds the state that its last run, real or reused, left.
+class QMenuScriptReuse {
+public:
+    explicit QMenuScriptReuse(const QSite& site);
+    ~QMenuScriptReuse();
+    QMenuScriptReuse(const QMenuScriptReuse&) = delete;
+    QMenuScriptReuse& operator=(const QMenuScriptReuse&) = delete;
+
+    // The page about to have its menu blocks expanded: the object path of
+    // its build (marked), the site's page path and output folder already
+    // set. bReusable false (plug-in copies) makes every script run.
+    static void BeginPage(const QSite& site, const std::vector<QNode*>& objectPath, bool bReusable);
+
+private:
+    bool m_bOwner = false;
+};
 
 // Removes every marked block that is still in the text: a start marker
 // "<!--__{name}開始__-->", everything after it and the first end marker of
