@@ -391,42 +391,10 @@ private:
 
 // ---- Looking at the output -----------------------------------------------------------
 
-// Every file below a folder by its relative path with "/" separators, sorted.
-std::vector<std::string> ListFiles(const fs::path& folder) {
-    std::vector<std::string> files;
-    if (!fs::is_directory(folder)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(folder).generic_string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 bool IsHtml(const std::string& file) { return file.size() > 5 && file.substr(file.size() - 5) == ".html"; }
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
-void WriteFile(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The first line where two texts differ, for a readable failure.
-std::string FirstDifference(const std::string& expected, const std::string& actual) {
-    std::istringstream e(expected), a(actual);
-    std::string le, la;
-    for (int line = 1;; ++line) {
-        const bool he = static_cast<bool>(std::getline(e, le));
-        const bool ha = static_cast<bool>(std::getline(a, la));
-        if (!he && !ha) return "texts differ in line endings only";
-        if (he != ha || le != la)
-            return "line " + std::to_string(line) + ":\n  expected: " + (he ? le : "<end>") +
-                   "\n  actual:   " + (ha ? la : "<end>");
-    }
-}
 
 // The elements of a page open and close in order: every start tag of an
 // element that is not void has its end tag. Returns the first problem.
