@@ -4,6 +4,7 @@
 #include "frame/CTvix2Doc.h"
 #include "frame/QDesktopRegistration.h"
 #include "frame/QProgressWindowImpl.h"
+#include "frame/QTreeImages.h"
 #include "frame/QWxNotifier.h"
 #include "frame/QWxShellServices.h"
 #include "frame/WxText.h"
@@ -105,6 +106,9 @@ bool CTvix2App::OnInit() {
     SetShellServices(m_pShellServices.get());
     m_pProgressFactory = std::make_unique<QModelessProgressFactory>();
     g_workspace.SetProgressWindowFactory(m_pProgressFactory.get());
+    // The settings load (at the first new or open) fills it.
+    m_pTreeImages = std::make_unique<QTreeImages>();
+    g_workspace.m_pTreeImages = m_pTreeImages.get();
 
     const std::filesystem::path rootPath = ToFsPath(root);
     const std::filesystem::path icon = std::filesystem::path(ZELK_RES_DIR) / "IDR_MAINFRAME.png";
@@ -164,6 +168,8 @@ bool CTvix2App::CheckSingleInstance(const std::u16string& root) {
 int CTvix2App::OnExit() {
     g_workspace.EndProgress();
     g_workspace.SetProgressWindowFactory(nullptr);
+    g_workspace.m_pTreeImages = nullptr;
+    m_pTreeImages.reset();
     if (m_pDocument) {
         m_pDocument->SetFrame(nullptr);
         m_pDocument.reset();

@@ -22,6 +22,7 @@ namespace zelk {
 class CMainFrame;
 class CTvix2Doc;
 class QModelessProgressFactory;
+class QTreeImages;
 class QWxNotifier;
 class QWxShellServices;
 
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<QWxNotifier> m_pNotifier;
     std::unique_ptr<QWxShellServices> m_pShellServices;
     std::unique_ptr<QModelessProgressFactory> m_pProgressFactory;
+    std::unique_ptr<QTreeImages> m_pTreeImages;
     std::unique_ptr<CTvix2Doc> m_pDocument;
     CMainFrame* m_pMainFrame = nullptr;
     wxString m_strStartFile;

@@ -155,7 +155,7 @@ bool CTvix2Doc::FileNew() {
         g_workspace.LoadSettings();
     } else if (m_pFrame) {
         const wxRect rect = m_pFrame->GetRect();
-        g_workspace.m_rcMainWindow = QRect{rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
+        g_workspace.m_rcMainWindow = QScreenRect{rect.GetLeft(), rect.GetTop(), rect.GetRight() + 1, rect.GetBottom() + 1};
         g_workspace.m_bMainWindowSaved = true;
     }
     ++m_nFileNewCount;

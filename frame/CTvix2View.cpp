@@ -5,22 +5,141 @@
 #include "frame/QBrowserView.h"
 #include "frame/QContentView.h"
 #include "frame/QPropertyView.h"
+#include "frame/QTreeCtrl.h"
+#include "frame/WxText.h"
+#include "frame/controls/QButton.h"
+#include "frame/controls/QTitleFrame.h"
+#include "model/QWorkspace.h"
+
+#include <algorithm>
 
 namespace zelk {
 
+namespace {
+
+constexpr char16_t kProjectCaption[] = u"プロジェクト";
+constexpr char16_t kObjectBoxCaption[] = u"オブジェクト の ゴミ箱";
+constexpr char16_t kUpText[] = u"↑";
+constexpr char16_t kDownText[] = u"↓";
+constexpr char16_t kEmptyText[] = u"ゴミ箱を空に";
+
+constexpr int kButtonWidth = 40;
+constexpr int kBarHeight = 18;
+constexpr int kObjectBoxHeight = 98;
+
+QPaneRect Rect(int x, int y, int width, int height) {
+    return QPaneRect{x, y, std::max(width, 0), std::max(height, 0)};
+}
+
+void Place(wxWindow* pWindow, const QPaneRect& rect) {
+    pWindow->SetSize(rect.x, rect.y, rect.width, rect.height, wxSIZE_ALLOW_MINUS_ONE);
+    pWindow->Refresh();
+}
+
+}  // namespace
+
+QProjectViewLayout ComputeProjectViewLayout(const QPaneRect& client) {
+    const int L = client.x;
+    const int T = client.y;
+    const int R = client.x + client.width;
+    const int B = client.y + client.height;
+    const int nButtons = 2 * kButtonWidth;
+    QProjectViewLayout layout;
+    layout.projectCaption = Rect(L, T, R - nButtons - L, kBarHeight);
+    layout.upButton = Rect(R - nButtons, T, kButtonWidth, kBarHeight);
+    layout.downButton = Rect(R - kButtonWidth, T, kButtonWidth, kBarHeight);
+    layout.projectTree = Rect(L, T + kBarHeight + 1, R - L, B - (kObjectBoxHeight + kBarHeight + 2) - (T + kBarHeight + 1));
+    layout.objectBoxCaption = Rect(L, B - (kObjectBoxHeight + kBarHeight + 1), R - nButtons - L, kBarHeight);
+    layout.emptyButton = Rect(R - nButtons, B - (kObjectBoxHeight + kBarHeight + 1), nButtons, kBarHeight);
+    layout.objectBoxTree = Rect(L, B - kObjectBoxHeight, R - L, kObjectBoxHeight);
+    return layout;
+}
+
 wxBEGIN_EVENT_TABLE(CTvix2View, wxPanel)
+    EVT_SIZE(CTvix2View::OnSize)
     EVT_QM_OBJECT_SELECTED(CTvix2View::OnObjectSelected)
     EVT_COMMAND(wxID_ANY, QEVT_INITIAL_UPDATE, CTvix2View::OnInitialUpdate)
+    EVT_BUTTON(IDC_MOVE_UP, CTvix2View::OnButton)
+    EVT_BUTTON(IDC_MOVE_DOWN, CTvix2View::OnButton)
+    EVT_BUTTON(IDC_EMPTY_OBJECT_BOX, CTvix2View::OnButton)
 wxEND_EVENT_TABLE()
 
 CTvix2View::CTvix2View(wxWindow* pParent, wxWindowID id)
-    : wxPanel(pParent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER) {}
+    : wxPanel(pParent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER) {
+    m_pProjectTree = new QTreeCtrl(this, IDC_PROJECT_TREE);
+    m_pObjectBoxTree = new QTreeCtrl(this, IDC_OBJECT_BOX_TREE);
+    m_pProjectCaption = new QTitleFrame(this, IDC_PROJECT_CAPTION, ToWx(kProjectCaption));
+    m_pObjectBoxCaption = new QTitleFrame(this, IDC_OBJECT_BOX_CAPTION, ToWx(kObjectBoxCaption));
+    m_pUpButton = new QButton(this, IDC_MOVE_UP, ToWx(kUpText));
+    m_pDownButton = new QButton(this, IDC_MOVE_DOWN, ToWx(kDownText));
+    m_pEmptyButton = new QButton(this, IDC_EMPTY_OBJECT_BOX, ToWx(kEmptyText));
+    for (QButton* pButton : {m_pUpButton, m_pDownButton, m_pEmptyButton}) pButton->SetFont(GetControlFont());
+
+    m_pProjectCaption->SetFrameStyle(1);
+    m_pObjectBoxCaption->SetFrameStyle(1);
+
+    // Objects travel between the two trees by drag and drop; the object box
+    // neither reports selections nor offers a context menu.
+    m_pProjectTree->SetEditFlag(true);
+    m_pProjectTree->SetDragFlag(true);
+    m_pProjectTree->SetLinkedTree(m_pObjectBoxTree, &g_workspace.m_project.m_objectBox);
+    m_pObjectBoxTree->SetEditFlag(false);
+    m_pObjectBoxTree->SetDragFlag(true);
+    LayoutControls();
+}
+
+CTvix2View::~CTvix2View() {
+    if (g_workspace.m_pProjectTree == m_pProjectTree) g_workspace.m_pProjectTree = nullptr;
+}
+
+void CTvix2View::LayoutControls() {
+    if (!m_pProjectCaption || !m_pObjectBoxCaption) return;
+    if (const wxTopLevelWindow* pTop = dynamic_cast<const wxTopLevelWindow*>(wxGetTopLevelParent(this));
+        pTop && pTop->IsIconized())
+        return;
+    const wxSize client = GetClientSize();
+    const QProjectViewLayout layout = ComputeProjectViewLayout(QPaneRect{0, 0, client.x, client.y});
+    Place(m_pProjectCaption, layout.projectCaption);
+    Place(m_pUpButton, layout.upButton);
+    Place(m_pDownButton, layout.downButton);
+    Place(m_pProjectTree, layout.projectTree);
+    Place(m_pObjectBoxCaption, layout.objectBoxCaption);
+    Place(m_pEmptyButton, layout.emptyButton);
+    Place(m_pObjectBoxTree, layout.objectBoxTree);
+}
+
+void CTvix2View::OnSize(wxSizeEvent& event) {
+    event.Skip();
+    LayoutControls();
+}
 
 // A replaced project may bring back the identifiers of the one before (the
 // same file opened again): its first selection must reach the panes.
 void CTvix2View::OnInitialUpdate(wxCommandEvent& event) {
     ForgetLastSelection();
+    g_workspace.m_pProjectTree = m_pProjectTree;
+    // Nothing of the replaced project's tree carries over, not even to
+    // objects that bring back the same identifiers (the same file opened
+    // again); the project tree's rebuild rebuilds the object box tree
+    // through the link.
+    m_pProjectTree->Clear();
+    m_pObjectBoxTree->Clear();
+    m_pProjectTree->Rebuild(&g_workspace.m_project);
+    LayoutControls();
+    RestoreMainWindowPlace();
     event.Skip();
+}
+
+void CTvix2View::RestoreMainWindowPlace() {
+    if (!g_workspace.m_bMainWindowSaved) return;
+    auto* pFrame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this));
+    if (!pFrame) return;
+    // A maximised window stays as the user made it.
+    if (!pFrame->IsMaximized()) {
+        const auto& r = g_workspace.m_rcMainWindow;
+        pFrame->SetSize(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
+    g_workspace.m_bMainWindowSaved = false;
 }
 
 // The panes are found through the frame at the moment of relaying, so a pane
@@ -35,6 +154,26 @@ void CTvix2View::OnObjectSelected(QObjectSelectedEvent& event) {
         PostControlMessage(pFrame->GetBrowserView(), relay);
     }
     m_lastObjectId = event.GetObjectId();
+}
+
+void CTvix2View::OnButton(wxCommandEvent& event) {
+    switch (event.GetId()) {
+    case IDC_MOVE_UP: MoveUp(); break;
+    case IDC_MOVE_DOWN: MoveDown(); break;
+    case IDC_EMPTY_OBJECT_BOX: EmptyObjectBox(); break;
+    default: event.Skip(); break;
+    }
+}
+
+void CTvix2View::MoveUp() { m_pProjectTree->MoveSelectedUp(); }
+
+void CTvix2View::MoveDown() { m_pProjectTree->MoveSelectedDown(); }
+
+void CTvix2View::EmptyObjectBox() {
+    QProject& project = g_workspace.m_project;
+    if (project.m_nKind != QK_PROJECT || project.m_objectBox.m_nKind != QK_OBJECTBOX) return;
+    project.EmptyObjectBox();
+    m_pObjectBoxTree->Rebuild(&project.m_objectBox);
 }
 
 }  // namespace zelk

@@ -1,10 +1,17 @@
 #pragma once
-// CTvix2View is the upper left pane of the main window: the project tree and
-// the object box below it (built with the tree control). For now it holds the
-// relay of selections: the project tree reports the selected object here,
-// and the view passes each new selection on to the property, content and
-// browser panes, in that order.
+// CTvix2View is the upper left pane of the main window: the project tree and,
+// below it, the object box (the trash of deleted objects) as a second tree,
+// each under its caption. The ↑ and ↓ buttons move the selected object
+// among its siblings, "ゴミ箱を空に" empties the object box. Objects can be
+// dragged between the two trees; only the project tree reports selections
+// and offers the context menu.
+//
+// The view relays the project tree's selection to the property, content
+// and browser panes, in that order, but only when it differs from the last
+// one it passed on. Every new or opened project (QEVT_INITIAL_UPDATE)
+// rebuilds both trees.
 
+#include "frame/QPaneLayout.h"
 #include "frame/controls/QControlMessages.h"
 #include "model/QObjectId.h"
 
@@ -12,9 +19,40 @@
 
 namespace zelk {
 
+class QButton;
+class QTitleFrame;
+class QTreeCtrl;
+
+// Control ids of the pane.
+enum : int {
+    IDC_PROJECT_TREE = 1006,
+    IDC_OBJECT_BOX_TREE = 1007,
+    IDC_PROJECT_CAPTION = 1008,
+    IDC_OBJECT_BOX_CAPTION = 1009,
+    IDC_MOVE_UP = 1043,
+    IDC_MOVE_DOWN = 1044,
+    IDC_EMPTY_OBJECT_BOX = 1282,
+};
+
+// Where the pane's controls stand for its client rectangle: the project
+// caption with ↑ and ↓ to its right, the project tree, and at the bottom
+// the object box caption with the empty button and the object box tree of
+// 98 pixels. Sizes never go below 0.
+struct QProjectViewLayout {
+    QPaneRect projectCaption;
+    QPaneRect upButton;
+    QPaneRect downButton;
+    QPaneRect projectTree;
+    QPaneRect objectBoxCaption;
+    QPaneRect emptyButton;
+    QPaneRect objectBoxTree;
+};
+QProjectViewLayout ComputeProjectViewLayout(const QPaneRect& client);
+
 class CTvix2View : public wxPanel {
 public:
     explicit CTvix2View(wxWindow* pParent, wxWindowID id = wxID_ANY);
+    ~CTvix2View() override;
 
     // The object last passed on to the other panes; {0, 0} when none was.
     const QObjectId& GetLastForwardedId() const { return m_lastObjectId; }
@@ -26,9 +64,40 @@ public:
     // must not go on showing objects that are gone.
     void ForgetLastSelection() { m_lastObjectId = QObjectId::Null(); }
 
+    QTreeCtrl* GetProjectTree() const { return m_pProjectTree; }
+    QTreeCtrl* GetObjectBoxTree() const { return m_pObjectBoxTree; }
+    QTitleFrame* GetProjectCaption() const { return m_pProjectCaption; }
+    QTitleFrame* GetObjectBoxCaption() const { return m_pObjectBoxCaption; }
+    QButton* GetUpButton() const { return m_pUpButton; }
+    QButton* GetDownButton() const { return m_pDownButton; }
+    QButton* GetEmptyButton() const { return m_pEmptyButton; }
+
+    // The buttons' work: move the project tree's selected object, empty the
+    // object box (its objects are deleted, without a question) and show it.
+    void MoveUp();
+    void MoveDown();
+    void EmptyObjectBox();
+
+    // Places the controls for the client size.
+    void LayoutControls();
+
 private:
+    void OnSize(wxSizeEvent& event);
     void OnObjectSelected(QObjectSelectedEvent& event);
     void OnInitialUpdate(wxCommandEvent& event);
+    void OnButton(wxCommandEvent& event);
+
+    // Puts the main window back where it stood before a new project, when
+    // its place was kept.
+    void RestoreMainWindowPlace();
+
+    QTreeCtrl* m_pProjectTree = nullptr;
+    QTreeCtrl* m_pObjectBoxTree = nullptr;
+    QTitleFrame* m_pProjectCaption = nullptr;
+    QTitleFrame* m_pObjectBoxCaption = nullptr;
+    QButton* m_pUpButton = nullptr;
+    QButton* m_pDownButton = nullptr;
+    QButton* m_pEmptyButton = nullptr;
 
     QObjectId m_lastObjectId = QObjectId::Null();
 

@@ -5,6 +5,7 @@
 #include "model/QContent.h"
 #include "model/QData.h"
 #include "model/QDataSet.h"
+#include "model/QNodeCast.h"
 #include "model/QPage.h"
 #include "model/QProject.h"
 #include "model/QSite.h"
@@ -15,29 +16,6 @@ namespace zelk {
 
 namespace {
 
-// The object as its kind's class, or null when its kind code or its class
-// says otherwise (a node could carry a kind code without being of the class
-// that the kind's lists hold).
-template <class T>
-T* As(QNode* pObject, std::int32_t nKind) {
-    if (!pObject || pObject->m_nKind != nKind) return nullptr;
-    return dynamic_cast<T*>(pObject);
-}
-
-template <class T>
-const T* As(const QNode* pObject, std::int32_t nKind) {
-    if (!pObject || pObject->m_nKind != nKind) return nullptr;
-    return dynamic_cast<const T*>(pObject);
-}
-
-QSite* AsSite(QNode* p) { return As<QSite>(p, QK_SITE); }
-QClass* AsClass(QNode* p) { return As<QClass>(p, QK_CLASS); }
-QCategory* AsMenu(QNode* p) { return As<QCategory>(p, QK_MENU); }
-QPage* AsPage(QNode* p) { return As<QPage>(p, QK_PAGE); }
-QContent* AsContent(QNode* p) { return As<QContent>(p, QK_CONTENT); }
-QData* AsData(QNode* p) { return As<QData>(p, QK_DATA); }
-QDataSet* AsDataSet(QNode* p) { return As<QDataSet>(p, QK_DATASET); }
-QProject* AsProject(QNode* p) { return As<QProject>(p, QK_PROJECT); }
 
 // True when the object is of the class that its kind code names.
 bool HasKindClass(const QNode& object) {
@@ -51,16 +29,6 @@ bool HasKindClass(const QNode& object) {
     case QK_DATASET: return As<QDataSet>(&object, QK_DATASET) != nullptr;
     default: return false;
     }
-}
-
-bool HasClassBits(const QClass& cls, std::uint32_t nBits) { return (cls.m_dwFlags & nBits) != 0; }
-
-// The top menu of a menu-and-page class: its first menu, when that one is
-// the top menu; null otherwise.
-QCategory* TopMenuOf(QClass& cls) {
-    if (!HasClassBits(cls, QCLASS_MENUS)) return nullptr;
-    QCategory* const pFirst = cls.m_menus.GetAt(0);
-    return pFirst && pFirst->IsTopMenu() ? pFirst : nullptr;
 }
 
 bool IsPluginOnlyClass(const QClass& cls) {

@@ -76,7 +76,7 @@ inline constexpr int kTreeIconResources[30] = {
 };
 
 // A screen rectangle: left, top, right, bottom.
-struct QRect {
+struct QScreenRect {
     std::int32_t left = 0;
     std::int32_t top = 0;
     std::int32_t right = 0;
@@ -166,7 +166,7 @@ public:
     QProjectDocument* m_pDocument = nullptr;   // not owned
     QProjectTree* m_pProjectTree = nullptr;    // not owned
     std::unique_ptr<QGenreNode> m_pGenreRoot;  // owned, named "TOP"
-    QRect m_rcMainWindow;
+    QScreenRect m_rcMainWindow;
     bool m_bMainWindowSaved = false;
     QAppSettings m_settings;
     QToolPaths m_toolPaths;

@@ -345,9 +345,15 @@ TEST_F(MainFrameTest, F6MovesTheFocusThroughThePanes) {
     EXPECT_EQ(panes[2], m_pFrame->GetBrowserView());
     EXPECT_EQ(panes[3], m_pFrame->GetContentView());
 
+    // A pane with controls passes the focus on to its first control.
+    const auto focusIn = [](wxWindow* pPane) {
+        for (wxWindow* p = wxWindow::FindFocus(); p; p = p->GetParent())
+            if (p == pPane) return true;
+        return false;
+    };
     m_pFrame->Raise();
     panes[0]->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == panes[0]; }));
+    ASSERT_TRUE(PumpUntil([&] { return focusIn(panes[0]); }));
 
     // The real keys, through the window's accelerators.
     wxUIActionSimulator simulator;
@@ -356,16 +362,16 @@ TEST_F(MainFrameTest, F6MovesTheFocusThroughThePanes) {
     for (int step = 1; step <= 4; ++step) {
         simulator.Char(WXK_F6);
         wxWindow* pExpected = panes[step % 4];
-        EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == pExpected; }, 2000)) << "F6 number " << step;
+        EXPECT_TRUE(PumpUntil([&] { return focusIn(pExpected); }, 2000)) << "F6 number " << step;
     }
     simulator.Char(WXK_F6, wxMOD_SHIFT);
-    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == panes[3]; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return focusIn(panes[3]); }, 2000));
 
     // The commands themselves.
     Command(ID_PREV_PANE);
-    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == panes[2]; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return focusIn(panes[2]); }, 2000));
     Command(ID_NEXT_PANE);
-    EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == panes[3]; }, 2000));
+    EXPECT_TRUE(PumpUntil([&] { return focusIn(panes[3]); }, 2000));
 }
 
 TEST_F(MainFrameTest, EditKeysActOnTheFocusedTextBox) {
@@ -380,8 +386,8 @@ TEST_F(MainFrameTest, EditKeysActOnTheFocusedTextBox) {
     EXPECT_TRUE(PumpUntil([&] { return pEdit->GetValue() == "abc"; }, 3000)) << pEdit->GetValue();
 
     // With the focus on a pane that edits nothing the key passes unhandled.
-    m_pFrame->GetBrowserView()->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == m_pFrame->GetBrowserView(); }));
+    m_pFrame->GetContentView()->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == m_pFrame->GetContentView(); }));
     EXPECT_FALSE(Command(ID_EDIT_COPY));
 }
 

@@ -4,6 +4,7 @@
 // down with wrap-around, and dropping by the drop rules.
 
 #include "PageFixtures.h"
+#include "SampleTree.h"
 #include "TreeWalk.h"
 
 #include "model/QCategory.h"
@@ -27,90 +28,6 @@
 
 namespace zelk::test {
 namespace {
-
-template <class T>
-T* AddTo(QNode& holder, std::unique_ptr<T> pObject) {
-    T* const pRaw = pObject.get();
-    std::unique_ptr<QNode> pNode(pObject.release());
-    EXPECT_GT(AddToTarget(holder, pNode), 0) << "setting up the tree";
-    return pRaw;
-}
-
-template <class T>
-std::unique_ptr<T> Named(std::u16string_view name) {
-    auto p = std::make_unique<T>();
-    p->m_strName.assign(name);
-    return p;
-}
-
-// A project with one site: the top menu holds menu M1 with pages P1 and P2
-// (P1 with content C1, which holds C1a) and sub-menu M2 with page P3; the
-// plug-in class holds the plug-in page PP; the data class holds D with data
-// set S, its child S1 and S1's child S2.
-struct SampleTree {
-    SampleTree() {
-        project.InitNew();
-        auto pSite = std::make_unique<QSite>();
-        pSite->InitNewDefaults();
-        site = pSite.get();
-        project.AddSite(std::move(pSite));
-        menus = site->m_classes.GetAt(0);
-        plugins = site->m_classes.GetAt(1);
-        data = site->m_classes.GetAt(2);
-        top = menus->m_menus.GetAt(0);
-        m1 = AddTo(*top, Named<QCategory>(u"M1"));
-        p1 = AddTo(*m1, Named<QPage>(u"P1"));
-        c1 = AddTo(*p1, Named<QContent>(u"C1"));
-        c1a = AddTo(*c1, Named<QContent>(u"C1a"));
-        p2 = AddTo(*m1, Named<QPage>(u"P2"));
-        m2 = AddTo(*m1, Named<QCategory>(u"M2"));
-        p3 = AddTo(*m2, Named<QPage>(u"P3"));
-        pp = AddTo(*plugins, Named<QPage>(u"PP"));
-        d = AddTo(*data, Named<QData>(u"D"));
-        s = AddTo(*d, Named<QDataSet>(u"S"));
-        s1 = AddTo(*s, Named<QDataSet>(u"S1"));
-        s2 = AddTo(*s1, Named<QDataSet>(u"S2"));
-    }
-
-    QProject project;
-    QSite* site;
-    QClass *menus, *plugins, *data;
-    QCategory *top, *m1, *m2;
-    QPage *p1, *p2, *p3, *pp;
-    QContent *c1, *c1a;
-    QData* d;
-    QDataSet *s, *s1, *s2;
-};
-
-// Each object of the copy has a new identifier of its own, names the object
-// that holds it as its parent, and corresponds by name and kind to its source.
-void ExpectFreshCopy(QNode& source, QNode& copy) {
-    const std::vector<QNode*> sources = Subtree(source);
-    const std::vector<QNode*> copies = Subtree(copy);
-    ASSERT_EQ(sources.size(), copies.size());
-    std::set<std::pair<std::int32_t, std::int32_t>> ids;
-    for (QNode* p : sources) ids.insert({p->m_id.m_nTime, p->m_id.m_nSerial});
-    for (std::size_t i = 0; i < copies.size(); ++i) {
-        QNode* const pCopy = copies[i];
-        EXPECT_NE(pCopy, sources[i]);
-        EXPECT_EQ(pCopy->m_strName, sources[i]->m_strName);
-        EXPECT_EQ(pCopy->m_nKind, sources[i]->m_nKind);
-        EXPECT_TRUE(ids.insert({pCopy->m_id.m_nTime, pCopy->m_id.m_nSerial}).second)
-            << "identifier shared: " << U8(pCopy->m_strName);
-        if (i > 0) {
-            ASSERT_NE(pCopy->m_pParent, nullptr);
-            EXPECT_EQ(pCopy->m_parentId, pCopy->m_pParent->m_id) << U8(pCopy->m_strName);
-            // The holder is part of the copy, never the source.
-            EXPECT_NE(std::find(copies.begin(), copies.end(), pCopy->m_pParent), copies.end())
-                << U8(pCopy->m_strName);
-        }
-    }
-    // The serials are given in pre-order.
-    for (std::size_t i = 1; i < copies.size(); ++i)
-        if (copies[i]->m_id.m_nTime == copies[i - 1]->m_id.m_nTime) {
-            EXPECT_GT(copies[i]->m_id.m_nSerial, copies[i - 1]->m_id.m_nSerial);
-        }
-}
 
 TEST(NewObjects, EveryKindHasItsClassAndDefaults) {
     const std::int32_t kinds[] = {QK_SITE, QK_CLASS, QK_MENU, QK_PAGE, QK_CONTENT, QK_DATA, QK_DATASET};
@@ -416,6 +333,62 @@ TEST(Drop, CopyModeLeavesTheDraggedObjectAndAddsAFreshCopy) {
     EXPECT_EQ(pCopy->m_pParent, t.top);
     EXPECT_EQ(pCopy->m_parentId, t.top->m_id);
     ExpectFreshCopy(*t.m1, *pCopy);
+}
+
+TEST(Drop, OwnDescendantsTheObjectBoxAndFixedObjectsAreRefused) {
+    struct Case {
+        const char* what;
+        QNode* (*dragged)(SampleTree&);
+        QNode* (*target)(SampleTree&);
+    };
+    const Case cases[] = {
+        {"a content into its own sub-content", [](SampleTree& t) -> QNode* { return t.c1; },
+         [](SampleTree& t) -> QNode* { return t.c1a; }},
+        {"a menu into a page of its sub-menu (no rule either)", [](SampleTree& t) -> QNode* { return t.m1; },
+         [](SampleTree& t) -> QNode* { return t.p3; }},
+        {"a page onto the object box", [](SampleTree& t) -> QNode* { return t.p1; },
+         [](SampleTree& t) -> QNode* { return &t.project.m_objectBox; }},
+        {"the object box onto a menu", [](SampleTree& t) -> QNode* { return &t.project.m_objectBox; },
+         [](SampleTree& t) -> QNode* { return t.m1; }},
+        {"the project onto a menu", [](SampleTree& t) -> QNode* { return &t.project; },
+         [](SampleTree& t) -> QNode* { return t.m1; }},
+        {"a class onto another class", [](SampleTree& t) -> QNode* { return t.data; },
+         [](SampleTree& t) -> QNode* { return t.menus; }},
+        {"a site onto a menu", [](SampleTree& t) -> QNode* { return t.site; },
+         [](SampleTree& t) -> QNode* { return t.m1; }},
+    };
+    for (const Case& c : cases) {
+        for (const bool bCopy : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (bCopy ? " (copy)" : " (move)"));
+            SampleTree t;
+            QNode* const pDragged = c.dragged(t);
+            const std::vector<QNode*> before = Subtree(t.project);
+            const std::vector<QNode*> boxBefore = Subtree(t.project.m_objectBox);
+            EXPECT_FALSE(CanDropOn(*pDragged, *c.target(t)));
+            EXPECT_EQ(DropObject(*pDragged, *c.target(t), bCopy), 0);
+            EXPECT_EQ(Subtree(t.project), before);
+            EXPECT_EQ(Subtree(t.project.m_objectBox), boxBefore);
+        }
+    }
+}
+
+TEST(Drop, ACopiedPageTakesThePageKindOfItsNewListAndTheSourceKeepsItsOwn) {
+    SampleTree t;
+    EXPECT_EQ(DropObject(*t.p1, *t.plugins, true), 2);
+    QPage* const pPluginCopy = t.plugins->m_pages.GetAt(1);
+    ASSERT_NE(pPluginCopy, nullptr);
+    EXPECT_EQ(pPluginCopy->GetSubKind(), QPAGE_PLUGIN);
+    EXPECT_EQ(t.p1->GetSubKind(), QPAGE_NORMAL);
+    EXPECT_EQ(t.p1->m_pParent, t.m1);
+    ExpectFreshCopy(*t.p1, *pPluginCopy);
+
+    EXPECT_EQ(DropObject(*t.pp, *t.m2, true), 2);
+    QPage* const pNormalCopy = t.m2->m_pages.GetAt(1);
+    ASSERT_NE(pNormalCopy, nullptr);
+    EXPECT_EQ(pNormalCopy->GetSubKind(), QPAGE_NORMAL);
+    EXPECT_EQ(t.pp->GetSubKind(), QPAGE_PLUGIN);
+    EXPECT_EQ(t.pp->m_pParent, t.plugins);
+    ExpectFreshCopy(*t.pp, *pNormalCopy);
 }
 
 }  // namespace

@@ -1,0 +1,181 @@
+#include "frame/CListpreviewie.h"
+
+#include "frame/WxText.h"
+
+#include <wx/sizer.h>
+#include <wx/webview.h>
+
+#include <cstdint>
+
+namespace zelk {
+
+wxDEFINE_EVENT(QEVT_DOCUMENT_COMPLETE, wxCommandEvent);
+wxDEFINE_EVENT(QEVT_INNER_HTML_SET, wxCommandEvent);
+
+wxIMPLEMENT_DYNAMIC_CLASS(CListpreviewie, wxPanel);
+
+namespace {
+
+constexpr std::u16string_view kBlankPage = u"about:blank";
+
+// A JSON string literal of the text, in ASCII only: every character beyond
+// it (and every control character, the script line ends U+2028 and U+2029
+// included) as a \u escape, so no text can end the literal or the script.
+std::u16string JsonString(std::u16string_view text) {
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    std::u16string out;
+    out.reserve(text.size() + 2);
+    out += u'"';
+    for (const char16_t c : text) {
+        if (c == u'"' || c == u'\\') {
+            out += u'\\';
+            out += c;
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += c;
+        } else {
+            out += u"\\u";
+            for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(c >> shift) & 0xF];
+        }
+    }
+    out += u'"';
+    return out;
+}
+
+// Sets the elements and answers 1 when it set one, else 0.
+constexpr std::u16string_view kSetInnerHtmlScript =
+    u"(function (tag, id, html) {"
+    u" var set = 0;"
+    u" var list = document.getElementsByTagName(tag);"
+    u" for (var i = 0; i < list.length; ++i) {"
+    u"  if (list[i].id === id) { list[i].innerHTML = html; set = 1; }"
+    u" }"
+    u" return set;"
+    u"})";
+
+// The address without its anchor.
+std::u16string_view DocumentPart(std::u16string_view url) { return url.substr(0, url.find(u'#')); }
+
+void* RequestData(long nRequest) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(nRequest)); }
+long RequestNumber(void* pData) { return static_cast<long>(reinterpret_cast<std::intptr_t>(pData)); }
+
+}  // namespace
+
+CListpreviewie::CListpreviewie(wxWindow* pParent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                               long style) {
+    Create(pParent, id, pos, size, style);
+}
+
+bool CListpreviewie::Create(wxWindow* pParent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                            long style) {
+    if (!wxPanel::Create(pParent, id, pos, size, style | wxNO_BORDER, "CListpreviewie")) return false;
+    m_pWebView = wxWebView::New(this, wxID_ANY, ToWx(kBlankPage));
+    if (!m_pWebView) return true;
+    auto* pSizer = new wxBoxSizer(wxVERTICAL);
+    pSizer->Add(m_pWebView, 1, wxEXPAND);
+    SetSizer(pSizer);
+    m_pWebView->Bind(wxEVT_WEBVIEW_LOADED, &CListpreviewie::OnLoaded, this);
+    m_pWebView->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, &CListpreviewie::OnScriptResult, this);
+    return true;
+}
+
+// Moves through the history and stopping end the reload a navigation may
+// still be waiting for.
+void CListpreviewie::GoBack() {
+    m_bReloadPending = false;
+    if (m_pWebView && m_pWebView->CanGoBack()) m_pWebView->GoBack();
+}
+
+void CListpreviewie::GoForward() {
+    m_bReloadPending = false;
+    if (m_pWebView && m_pWebView->CanGoForward()) m_pWebView->GoForward();
+}
+
+void CListpreviewie::Stop() {
+    m_bReloadPending = false;
+    if (m_pWebView) m_pWebView->Stop();
+}
+
+void CListpreviewie::RefreshPage() {
+    m_bReloadPending = false;
+    if (m_pWebView) m_pWebView->Reload(wxWEBVIEW_RELOAD_NO_CACHE);
+}
+
+std::u16string CListpreviewie::GetLocationURL() const {
+    return m_pWebView ? FromWx(m_pWebView->GetCurrentURL()) : std::u16string();
+}
+
+void CListpreviewie::Navigate(std::u16string_view url) {
+    if (!m_pWebView) return;
+    m_strNavigated = url;
+    m_bReloadPending = false;
+    const std::u16string shown = GetLocationURL();
+    if (!url.empty() && shown == url) {
+        m_pWebView->Reload(wxWEBVIEW_RELOAD_NO_CACHE);
+    } else if (url.find(u'#') != std::u16string_view::npos && DocumentPart(url) == DocumentPart(shown)) {
+        // Only the anchor changes: the web view scrolls in the loaded page
+        // and reports no load, so the completion is reported here, once the
+        // scroll happened.
+        m_pWebView->LoadURL(ToWx(url));
+        CallAfter([this] { ReportComplete(GetLocationURL()); });
+    } else {
+        // A new address reads its document from the file, but its images
+        // and style sheets may still come from the memory of the page
+        // before; one reload that bypasses the cache, before the page counts
+        // as complete, reads them from their files too.
+        m_bReloadPending = url != kBlankPage;
+        m_pWebView->LoadURL(ToWx(url));
+    }
+}
+
+long CListpreviewie::SetInnerHtml(std::u16string_view tag, std::u16string_view id, std::u16string_view html) {
+    if (tag.empty() || id.empty()) return -1;
+    if (!m_pWebView) return 0;
+    std::u16string script(kSetInnerHtmlScript);
+    script += u'(';
+    script += JsonString(tag);
+    script += u',';
+    script += JsonString(id);
+    script += u',';
+    script += JsonString(html);
+    script += u')';
+    const long nRequest = ++m_nLastRequest;
+    m_pendingRequests.insert(nRequest);
+    m_pWebView->RunScriptAsync(ToWx(script), RequestData(nRequest));
+    return nRequest;
+}
+
+void CListpreviewie::OnLoaded(wxWebViewEvent& event) {
+    const std::u16string url = FromWx(event.GetURL());
+    // The empty start page, and an empty page still finishing while the
+    // first real address loads, are no page of ours.
+    if (m_strNavigated.empty()) return;
+    if (url == kBlankPage && m_strNavigated != kBlankPage) return;
+    if (m_bReloadPending) {
+        m_bReloadPending = false;
+        m_pWebView->Reload(wxWEBVIEW_RELOAD_NO_CACHE);
+        return;
+    }
+    ReportComplete(url);
+}
+
+void CListpreviewie::ReportComplete(const std::u16string& url) {
+    wxCommandEvent complete(QEVT_DOCUMENT_COMPLETE, GetId());
+    complete.SetEventObject(this);
+    complete.SetString(ToWx(url));
+    ProcessWindowEvent(complete);
+}
+
+void CListpreviewie::OnScriptResult(wxWebViewEvent& event) {
+    const long nRequest = RequestNumber(event.GetClientData());
+    if (m_pendingRequests.erase(nRequest) == 0) {
+        event.Skip();  // someone else's script
+        return;
+    }
+    wxCommandEvent done(QEVT_INNER_HTML_SET, GetId());
+    done.SetEventObject(this);
+    done.SetExtraLong(nRequest);
+    done.SetInt(!event.IsError() && event.GetString() == "1" ? 1 : 0);
+    ProcessWindowEvent(done);
+}
+
+}  // namespace zelk
