@@ -17,6 +17,7 @@
 #include "model/QWorkspace.h"
 #include "model/util/FileUrl.h"
 #include "model/util/PathForm.h"
+#include "tests/frame/MainWindowFixture.h"
 #include "tests/frame/UiTest.h"
 #include "tests/model/RootFixture.h"
 
@@ -49,26 +50,15 @@ std::string U8(const wxString& text) { return std::string(text.utf8_str()); }
 // A shop of the default template in a new project: two menus below the top
 // menu with one page each (the first with a content), a menu that links to
 // the second menu and one that links to an address.
-class BrowserViewTest : public ::testing::Test {
+class BrowserViewTest : public testing::MainWindowTest {
 protected:
     void SetUp() override {
-        m_savedRoot = g_workspace.m_strRootFolder;
-        g_bSettingsLoaded = false;
-        g_workspace.m_dataSources.Clear();
-        g_workspace.m_strRootFolder = m_root.Root();
-
-        m_pFrame = new CMainFrame;
-        m_pFrame->Restore();
-        m_pFrame->SetClientSize(1200, 900);
-        m_pFrame->Show();
-        ASSERT_TRUE(PumpUntil([this] { return m_pFrame->IsShownOnScreen(); }));
-        m_doc.SetFrame(m_pFrame);
-        ASSERT_TRUE(m_doc.FileNew());
-        m_notifier.Clear();  // the settings' load asks for the product data
+        MainWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         m_pView = m_pFrame->GetBrowserView();
         ASSERT_NE(m_pView, nullptr);
 
-        m_pSite = g_workspace.m_project.m_sites.GetAt(0);
+        m_pSite = FirstSite();
         ASSERT_NE(m_pSite, nullptr);
         QCategory& top = *m_pSite->m_classes.GetAt(0)->m_menus.GetAt(0);
         m_pNews = AddMenu(top, u"新着");
@@ -87,17 +77,6 @@ protected:
         m_pUrlLink->SetLinkUrl(u"https://example.com/");
     }
 
-    void TearDown() override {
-        m_doc.SetFrame(nullptr);
-        if (m_pFrame) m_pFrame->Destroy();
-        PumpEvents(50);
-        g_workspace.m_pDocument = nullptr;
-        g_workspace.m_project.Reset();
-        g_workspace.m_dataSources.Clear();
-        g_workspace.m_toolPaths = QToolPaths();
-        g_workspace.m_strRootFolder = m_savedRoot;
-        g_bSettingsLoaded = false;
-    }
 
     static QCategory* AddMenu(QCategory& parent, std::u16string_view name) {
         auto pMenu = std::make_unique<QCategory>();
@@ -146,11 +125,6 @@ protected:
         return out;
     }
 
-    ScopedRoot m_root;
-    std::u16string m_savedRoot;
-    RecordingNotifier m_notifier;
-    CTvix2Doc m_doc{ID_FILE_MRU_FILE1};
-    CMainFrame* m_pFrame = nullptr;
     QBrowserView* m_pView = nullptr;
     QSite* m_pSite = nullptr;
     QCategory *m_pNews = nullptr, *m_pFeature = nullptr, *m_pLink = nullptr, *m_pUrlLink = nullptr;

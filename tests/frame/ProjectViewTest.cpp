@@ -1,9 +1,11 @@
 // The project view in the real main window: a new project made through the
 // document shows its tree and the empty object box, the pane's layout, the
 // selection relayed to the other panes once per change, the ↑ ↓ buttons,
-// deleting into the object box and emptying it, and a page created through
-// the context menu with its template.
+// deleting into the object box and emptying it, a page created through
+// the context menu with its template, and the whole road of a preview: a
+// page selected in the tree is built again and shown in the browser pane.
 
+#include "frame/CListpreviewie.h"
 #include "frame/CMainFrame.h"
 #include "frame/CTvix2Doc.h"
 #include "frame/CTvix2View.h"
@@ -17,18 +19,25 @@
 #include "frame/controls/QTitleFrame.h"
 #include "model/QCategory.h"
 #include "model/QClass.h"
+#include "model/QContent.h"
 #include "model/QPage.h"
 #include "model/QSite.h"
 #include "model/QTreeCommands.h"
 #include "model/QWorkspace.h"
+#include "model/util/FileUrl.h"
+#include "model/util/PathForm.h"
+#include "tests/frame/MainWindowFixture.h"
 #include "tests/frame/UiTest.h"
 #include "tests/model/RootFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/menu.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/webview.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -102,23 +111,11 @@ TEST(ProjectViewLayout, TheTreesShareTheHeightAndTheObjectBoxKeepsItsNinetyEight
 
 // A fresh program root, the program's tree icons and a main window whose
 // document made a new project.
-class ProjectViewTest : public ::testing::Test {
+class ProjectViewTest : public testing::MainWindowTest {
 protected:
     void SetUp() override {
-        m_savedRoot = g_workspace.m_strRootFolder;
-        g_bSettingsLoaded = false;
-        g_workspace.m_dataSources.Clear();
-        g_workspace.m_strRootFolder = m_root.Root();
-        g_workspace.m_pTreeImages = &m_images;
-
-        m_pFrame = new CMainFrame;
-        m_pFrame->Restore();
-        m_pFrame->SetClientSize(1200, 900);
-        m_doc.SetFrame(m_pFrame);
-        m_pFrame->Show();
-        ASSERT_TRUE(PumpUntil([this] { return m_pFrame->IsShownOnScreen(); }));
-        ASSERT_TRUE(m_doc.FileNew());
-        PumpEvents(100);
+        MainWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         m_pView = m_pFrame->GetProjectView();
         m_pTree = m_pView->GetProjectTree();
         m_pBox = m_pView->GetObjectBoxTree();
@@ -128,19 +125,8 @@ protected:
             event.Skip();
         });
     }
-    void TearDown() override {
-        m_doc.SetFrame(nullptr);
-        m_pFrame->Destroy();
-        PumpEvents(20);
-        g_workspace.m_pTreeImages = nullptr;
-        g_workspace.m_pDocument = nullptr;
-        g_workspace.m_project.Reset();
-        g_workspace.m_dataSources.Clear();
-        g_workspace.m_strRootFolder = m_savedRoot;
-        g_bSettingsLoaded = false;
-    }
 
-    QSite* Site() const { return g_workspace.m_project.m_sites.GetAt(0); }
+    QSite* Site() const { return FirstSite(); }
     QCategory* TopMenu() const { return Site()->m_classes.GetAt(0)->m_menus.GetAt(0); }
     wxTreeItemId Item(const QNode* pObject, QTreeCtrl* pTree = nullptr) const {
         return (pTree ? pTree : m_pTree)->FindItemOf(pObject->GetId());
@@ -171,12 +157,6 @@ protected:
         PumpEvents(100);
     }
 
-    ScopedRoot m_root;
-    std::u16string m_savedRoot;
-    RecordingNotifier m_notifier;
-    QTreeImages m_images;
-    CTvix2Doc m_doc{ID_FILE_MRU_FILE1};
-    CMainFrame* m_pFrame = nullptr;
     CTvix2View* m_pView = nullptr;
     QTreeCtrl* m_pTree = nullptr;
     QTreeCtrl* m_pBox = nullptr;
@@ -336,6 +316,57 @@ TEST_F(ProjectViewTest, APageMadeOnTheMenuClassGetsTheSitesFirstTemplateAndShows
     ASSERT_TRUE(item.IsOk());
     EXPECT_EQ(m_pTree->GetItemParent(item), Item(TopMenu()));
     EXPECT_TRUE(m_pTree->IsVisible(item));
+}
+
+// The road of a preview through the real panes: the tree reports the
+// selection, the project view relays it, the browser pane builds the page
+// into the site's temporary folder and the web view shows that file. A
+// content leaves the preview as it is. The main window with the page of the
+// default template is kept as a screenshot (artifacts/ in the build folder).
+TEST_F(ProjectViewTest, ASelectedPageIsBuiltAndShownAndAContentLeavesThePreview) {
+    ContextCommand(Site()->m_classes.GetAt(0), ID_TREE_CLASS_NEW_PAGE);
+    ASSERT_EQ(TopMenu()->m_pages.GetCount(), 1);
+    QPage* pPage = TopMenu()->m_pages.GetAt(0);
+    pPage->SetTitle(u"ようこそ");
+    ContextCommand(pPage, ID_TREE_PAGE_NEW_CONTENT);
+    ASSERT_EQ(pPage->m_contents.GetCount(), 1);
+    QContent* pContent = pPage->m_contents.GetAt(0);
+    pContent->SetTemplate(u"本文.content");
+    pContent->SetBody(u"<p id=\"welcome\">いらっしゃいませ。季節の器をご覧ください。</p>");
+    m_pTree->Rebuild(nullptr);
+
+    QBrowserView* pBrowser = m_pFrame->GetBrowserView();
+    const auto address = [&] { return FromWx(pBrowser->GetAddressEdit()->GetValue()); };
+    m_pTree->SelectItem(Item(pPage));
+    ASSERT_TRUE(PumpUntil([&] { return pBrowser->IsLoaded() && !address().empty(); }, 20000));
+    std::u16string previewFile;
+    ASSERT_TRUE(FileUrlToPath(address(), previewFile)) << testing::Utf8(address());
+    const std::filesystem::path previewPath = ToFsPath(previewFile);
+    EXPECT_TRUE(std::filesystem::is_regular_file(previewPath));
+    EXPECT_EQ(previewFile.rfind(Site()->GetWorkFolder(), 0), 0u) << "the preview lies in the site's work folder";
+    wxString shown;
+    ASSERT_TRUE(pBrowser->GetBrowser()->GetWebView()->RunScript(
+        "document.getElementById('welcome') ? document.getElementById('welcome').textContent : ''", &shown));
+    EXPECT_EQ(FromWx(shown), u"いらっしゃいませ。季節の器をご覧ください。");
+
+    const std::string artifacts = testing::TestProgramFolder() + "/artifacts";
+    std::filesystem::create_directories(artifacts);
+    const std::string screenshot = artifacts + "/main-window-preview.png";
+    EXPECT_TRUE(testing::SaveWindowScreenshot(m_pFrame, screenshot));
+    EXPECT_GT(std::filesystem::file_size(screenshot), 10000u) << "a window with a page, not a blank one";
+
+    // The content: nothing is built, the web view keeps the page.
+    std::filesystem::remove(previewPath);
+    m_pTree->SelectItem(Item(pContent));
+    ASSERT_TRUE(PumpUntil([&] { return pBrowser->GetLastObjectId() == pContent->GetId(); }));
+    PumpEvents(300);
+    EXPECT_FALSE(std::filesystem::exists(previewPath));
+    EXPECT_EQ(address(), PathToFileUrl(previewFile));
+
+    // Back on the page, its file is built again.
+    m_pTree->SelectItem(Item(pPage));
+    EXPECT_TRUE(PumpUntil([&] { return std::filesystem::exists(previewPath); }, 20000));
+    for (const auto& message : m_notifier.Messages()) ADD_FAILURE() << testing::Utf8(message.text);
 }
 
 }  // namespace
