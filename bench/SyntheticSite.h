@@ -7,8 +7,10 @@
 // anchor of its file. The site is a site of the workspace's project.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,8 @@ public:
     void PruneShopConditions(int, QDataSet&) override {}
     void PruneMakerConditions(int, QDataSet&) override {}
     QDatabaseSlot* FindDatabaseSlot(std::u16string_view) override { return nullptr; }
+    // The rows follow from their count alone.
+    std::optional<std::uint64_t> GetChangeStamp() const override { return static_cast<std::uint64_t>(m_nProducts); }
 
 private:
     int m_nProducts;

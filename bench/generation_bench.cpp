@@ -3,12 +3,16 @@
 // ten sub-menus each (every page links to another page through _ID_LINK),
 // a top page with recommended products, and a product list that pages
 // through 10,000 products held in memory, 100 to a file. Each site is built
-// twice; the second build of an unchanged site writes no file. Prints one
+// twice; the second build of the unchanged site writes no file and takes
+// every page whose inputs are those of its first build from that build
+// (the top page is built again: the product anchors that it links to are
+// registered by the list, which the first build made after it). Prints one
 // line per figure.
 
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +20,7 @@
 #include <string>
 
 #include "bench/SyntheticSite.h"
+#include "engine/QPageBuildMemo.h"
 #include "model/QProductData.h"
 #include "model/QSite.h"
 #include "model/QWorkspace.h"
@@ -35,6 +40,8 @@ double Seconds(const std::chrono::steady_clock::time_point& start) {
 struct Run {
     double firstSeconds = 0;
     double rebuildSeconds = 0;
+    // The pages whose scripts the second build ran.
+    std::uint64_t rebuiltPages = 0;
 };
 
 Run BuildTwice(int nPages) {
@@ -43,9 +50,11 @@ Run BuildTwice(int nPages) {
     auto start = std::chrono::steady_clock::now();
     const int built = site->BuildHtml();
     run.firstSeconds = Seconds(start);
+    const std::uint64_t builtBefore = GetPageBuildCounts().m_nBuilt;
     start = std::chrono::steady_clock::now();
     site->BuildHtml();
     run.rebuildSeconds = Seconds(start);
+    run.rebuiltPages = GetPageBuildCounts().m_nBuilt - builtBefore;
     if (built != nPages) std::fprintf(stderr, "generation_bench: %d of %d pages built\n", built, nPages);
     RemoveSite(site);
     return run;
@@ -96,6 +105,7 @@ int main() {
     std::printf("bench: generate_1000_pages_per_s %.1f pages/s\n", 1000 / medium.firstSeconds);
     std::printf("bench: generate_5000_pages_per_s %.1f pages/s\n", 5000 / large.firstSeconds);
     std::printf("bench: rebuild_1000_speedup %.2f x\n", medium.firstSeconds / medium.rebuildSeconds);
+    std::printf("bench: rebuild_1000_pages_built %llu pages\n", static_cast<unsigned long long>(medium.rebuiltPages));
     std::printf("bench: generate_5000_vs_1000 %.2f x\n", large.firstSeconds / medium.firstSeconds);
     std::printf("bench: generate_peak_mb %.1f MB\n", PeakMegabytes());
     return 0;

@@ -4,6 +4,7 @@
 #include "engine/QLinkTokens.h"
 
 #include "engine/QImageFile.h"
+#include "engine/QPageBuildMemo.h"
 #include "engine/QSiteScriptCallback.h"
 #include "engine/QTemplateMarkers.h"
 #include "model/QCategory.h"
@@ -549,6 +550,15 @@ bool GetLinkedPageFile(const QNode& target, std::u16string& path) {
     return LinkedPageFile(target, path, folders);
 }
 
+bool IsFolderTokenFollowedAlike(const QSite& site, const QFolderTokenCopy& copy) {
+    const TokenFolders folders = FoldersOf(site, copy.m_bImages ? site.m_strImageFolder : site.m_strFilesFolder);
+    if (!folders.bUsable) return false;
+    const std::u16string source = JoinTokenPath(folders.source, copy.m_strPath);
+    const std::u16string destination = JoinTokenPath(folders.destination, copy.m_strCopyName);
+    return source == copy.m_strSource && destination == copy.m_strDestination &&
+           IsConfined(folders, copy.m_strPath, copy.m_strCopyName, source, destination);
+}
+
 int CopyFileIfTimeDiffers(std::u16string_view source, std::u16string_view destination) {
     struct stat info {};
     if (!RegularFileTime(source, info)) return 0;
@@ -647,6 +657,7 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
             continue;
         }
         RecordCopy(CopyFileIfTimeDiffers(source, destination), destination, report);
+        NoteBuildFolderToken({false, path, path, source, destination});
         p = replaceAll(token, p, MakeRelativePath(destination, outputPath));
     }
 
@@ -674,6 +685,7 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
                                                 ParseInteger(parts[3], 10)),
                        destination, report);
         }
+        NoteBuildFolderToken({true, path, copyName, source, destination});
         p = replaceAll(token, p, MakeRelativePath(destination, outputPath));
     }
 

@@ -162,6 +162,21 @@ private:
 // the way is not one safe path component.
 bool GetLinkedPageFile(const QNode& target, std::u16string& path);
 
+// A folder token as a page build followed it: the user folder it reads
+// (images or files), its argument path and the copy's name in "\" form,
+// and the two files.
+struct QFolderTokenCopy {
+    bool m_bImages = false;
+    std::u16string m_strPath;
+    std::u16string m_strCopyName;
+    std::u16string m_strSource;
+    std::u16string m_strDestination;
+};
+
+// True when the site would follow the token to the same two files now, both
+// still inside their folders (links resolved again).
+bool IsFolderTokenFollowedAlike(const QSite& site, const QFolderTokenCopy& copy);
+
 // Brings source to destination when the destination is missing or its
 // last-write time differs from the source's: the missing folders are made,
 // the bytes copied through a temporary file that then replaces the

@@ -24,6 +24,19 @@ RunState g_run;
 bool g_bOperatorReported = false;
 bool g_bLoopLimitReported = false;
 
+// The running page build and the reads of what earlier builds left.
+uint32_t g_nPageBuild = 1;
+int g_nEarlierStateReads = 0;
+// The page build that wrote what the last GetValue answered: a declared
+// variable's own, the running one for anything else.
+uint32_t g_nLastAnswerBuild = 1;
+
+// Counts the last answer when an earlier page build wrote it.
+void CountEarlierAnswer(int found) {
+    if ((found == QSCRIPT_INT || found == QSCRIPT_TEXT) && g_nLastAnswerBuild != g_nPageBuild)
+        ++g_nEarlierStateReads;
+}
+
 QScriptVariableList& SavedTable() {
     static QScriptVariableList table;
     return table;
@@ -171,6 +184,54 @@ bool IsScopeNode(const QScriptNode& node) {
     return (node.m_nKind & SCRIPT_SCOPE_BIT) != 0 || node.m_nKind == SCRIPT_ROOT || node.m_pParent == nullptr;
 }
 
+// ---- Values that earlier page builds left --------------------------------
+
+// The nodes whose value or text value a run can leave as it was: a look-up
+// that finds nothing keeps them (identifiers, the calls whose callback may
+// answer nothing), and an expression statement copies its child's. Every
+// other node writes what its parent reads on each run, or never writes it
+// at all (it then keeps its start value).
+bool MayHoldEarlierValue(const QScriptNode& node) {
+    switch (node.m_nKind) {
+        case OP_IDENTIFIER_C:
+        case EXPRESSION_A:
+        case QSCRIPT_CALL_DATASET:
+        case QSCRIPT_CALL_REGISTER_ID:
+        case QSCRIPT_CALL_ADDRESS_ID:
+        case QSCRIPT_CALL_CLEAR_USING_RECORD:
+            return true;
+        default:
+            return false;
+    }
+}
+
+void WroteValue(QScriptNode& node) { node.m_nValueBuild = g_nPageBuild; }
+void WroteText(QScriptNode& node) { node.m_nTextBuild = g_nPageBuild; }
+
+// Marks what a look-up answer wrote into the node's slots.
+void WroteAnswer(QScriptNode& node, int found) {
+    if (found == QSCRIPT_INT) WroteValue(node);
+    if (found == QSCRIPT_TEXT) WroteText(node);
+}
+
+// A child's value and text value as its parent reads them, counting a read
+// of what an earlier page build left.
+int32_t ValueOf(const QScriptNode& node) {
+    if (node.m_nValueBuild != g_nPageBuild && MayHoldEarlierValue(node)) ++g_nEarlierStateReads;
+    return node.m_nValue;
+}
+
+const std::u16string& TextOf(const QScriptNode& node) {
+    if (node.m_nTextBuild != g_nPageBuild && MayHoldEarlierValue(node)) ++g_nEarlierStateReads;
+    return node.m_strValue;
+}
+
+// True when this run wrote the text (or the node never holds an earlier
+// one) and it is empty: the comparisons then need not read the other side.
+bool HasFreshEmptyText(const QScriptNode& node) {
+    return (node.m_nTextBuild == g_nPageBuild || !MayHoldEarlierValue(node)) && node.m_strValue.empty();
+}
+
 // ---- One node's run --------------------------------------------------------
 
 // What every child run passes on: the output, the caller's list and callback.
@@ -183,10 +244,14 @@ struct RunContext {
     void Run(QScriptNode& child) { child.Execute(&self, output, environment, callback); }
     void ResetAndRun(QScriptNode& child) {
         child.m_nValue = 0;
+        WroteValue(child);
         Run(child);
     }
+    // A look-up whose answer the caller uses at once.
     int Lookup(std::u16string_view name, int32_t& intOut, std::u16string& textOut) {
-        return QScriptInterpreter::GetValue(callback, &self, environment, name, intOut, textOut);
+        const int found = QScriptInterpreter::GetValue(callback, &self, environment, name, intOut, textOut);
+        CountEarlierAnswer(found);
+        return found;
     }
     // The target may not have run yet in this pass ("x = 1" runs x after
     // the assignment); its parent link must be this run's, never one left
@@ -204,7 +269,10 @@ void RunChildren(RunContext& ctx, size_t first) {
 
 void RunIdentifier(RunContext& ctx) {
     QScriptNode& node = ctx.self;
-    int found = ctx.Lookup(node.m_strText, node.m_nValue, node.m_strValue);
+    // The node holds the answer for its parent, which counts it if it reads
+    // what an earlier build left.
+    int found = QScriptInterpreter::GetValue(ctx.callback, &node, ctx.environment, node.m_strText, node.m_nValue,
+                                             node.m_strValue);
     if (found == QSCRIPT_INT) {
         node.m_strValue.clear();
     } else if (found == QSCRIPT_TEXT) {
@@ -212,6 +280,10 @@ void RunIdentifier(RunContext& ctx) {
         // A text that is no plain decimal number marks itself with -1,
         // which the comparisons read as "compare as text".
         node.m_nValue = ParseSignedDecimal(node.m_strValue, number) ? number : -1;
+    }
+    if (found == QSCRIPT_INT || found == QSCRIPT_TEXT) {
+        node.m_nValueBuild = g_nLastAnswerBuild;
+        node.m_nTextBuild = g_nLastAnswerBuild;
     }
 }
 
@@ -224,14 +296,14 @@ void RunOperator(RunContext& ctx) {
         case QSO_DECREMENT: {
             if (ch.size() != 1) return;
             ctx.ResetAndRun(ch[0]);
-            ctx.Assign(ch[0], WrapAdd(ch[0].m_nValue, kind == QSO_INCREMENT ? 1 : -1));
+            ctx.Assign(ch[0], WrapAdd(ValueOf(ch[0]), kind == QSO_INCREMENT ? 1 : -1));
             return;
         }
         case QSO_NOT: {
             if (ch.size() != 1) return;
             node.m_nValue = 0;
             ctx.ResetAndRun(ch[0]);
-            node.m_nValue = ch[0].m_nValue == 0 ? 1 : 0;
+            node.m_nValue = ValueOf(ch[0]) == 0 ? 1 : 0;
             return;
         }
         default:
@@ -249,11 +321,11 @@ void RunOperator(RunContext& ctx) {
         case QSO_REMAINDER:
             ctx.ResetAndRun(left);
             ctx.ResetAndRun(right);
-            node.m_nValue = Arithmetic(kind, left.m_nValue, right.m_nValue);
+            node.m_nValue = Arithmetic(kind, ValueOf(left), ValueOf(right));
             return;
         case QSO_ASSIGN:
             ctx.ResetAndRun(right);
-            ctx.Assign(left, right.m_nValue);
+            ctx.Assign(left, ValueOf(right));
             ctx.Run(left);
             return;
         case QSO_ADD_ASSIGN:
@@ -263,7 +335,8 @@ void RunOperator(RunContext& ctx) {
         case QSO_REMAINDER_ASSIGN:
             ctx.ResetAndRun(right);
             ctx.Run(left);
-            left.m_nValue = Arithmetic(kind, left.m_nValue, right.m_nValue);
+            left.m_nValue = Arithmetic(kind, ValueOf(left), ValueOf(right));
+            WroteValue(left);
             ctx.Assign(left, left.m_nValue);
             return;
         case QSO_EQUAL:
@@ -272,12 +345,18 @@ void RunOperator(RunContext& ctx) {
             ctx.ResetAndRun(left);
             ctx.ResetAndRun(right);
             const bool wantEqual = kind == QSO_EQUAL;
-            if (left.m_nValue == -1 || right.m_nValue == -1) {
-                // Text mode needs two texts; an empty one never matches.
-                if (!left.m_strValue.empty() && !right.m_strValue.empty())
-                    node.m_nValue = ((left.m_strValue == right.m_strValue) == wantEqual) ? 1 : 0;
+            const int32_t a = ValueOf(left);
+            const int32_t b = ValueOf(right);
+            if (a == -1 || b == -1) {
+                // Text mode needs two texts; an empty one never matches
+                // (so a side this run left empty decides it alone).
+                if (HasFreshEmptyText(left) || HasFreshEmptyText(right)) return;
+                const std::u16string& leftText = TextOf(left);
+                const std::u16string& rightText = TextOf(right);
+                if (!leftText.empty() && !rightText.empty())
+                    node.m_nValue = ((leftText == rightText) == wantEqual) ? 1 : 0;
             } else {
-                node.m_nValue = ((left.m_nValue == right.m_nValue) == wantEqual) ? 1 : 0;
+                node.m_nValue = ((a == b) == wantEqual) ? 1 : 0;
             }
             return;
         }
@@ -288,8 +367,8 @@ void RunOperator(RunContext& ctx) {
             node.m_nValue = 0;
             ctx.ResetAndRun(left);
             ctx.ResetAndRun(right);
-            const int32_t a = left.m_nValue;
-            const int32_t b = right.m_nValue;
+            const int32_t a = ValueOf(left);
+            const int32_t b = ValueOf(right);
             bool result = false;
             if (kind == QSO_GREATER_EQUAL) result = a >= b;
             if (kind == QSO_LESS_EQUAL) result = a <= b;
@@ -302,8 +381,10 @@ void RunOperator(RunContext& ctx) {
         case QSO_NOT_CONTAINS: {
             node.m_nValue = 0;
             left.m_strValue.clear();
+            WroteText(left);
             ctx.Run(left);
             right.m_strValue.clear();
+            WroteText(right);
             ctx.Run(right);
             if (left.m_strValue.empty() || right.m_strValue.empty()) return;
             const bool contains = left.m_strValue.find(right.m_strValue) != std::u16string::npos;
@@ -314,17 +395,17 @@ void RunOperator(RunContext& ctx) {
             node.m_nValue = 0;
             ctx.ResetAndRun(left);
             ctx.ResetAndRun(right);
-            node.m_nValue = (left.m_nValue != 0 && right.m_nValue != 0) ? 1 : 0;
+            node.m_nValue = (ValueOf(left) != 0 && ValueOf(right) != 0) ? 1 : 0;
             return;
         case QSO_OR:
             node.m_nValue = 0;
             ctx.ResetAndRun(left);
-            if (left.m_nValue != 0) {
+            if (ValueOf(left) != 0) {
                 node.m_nValue = 1;
                 return;
             }
             ctx.ResetAndRun(right);
-            node.m_nValue = right.m_nValue != 0 ? 1 : 0;
+            node.m_nValue = ValueOf(right) != 0 ? 1 : 0;
             return;
         default:
             return;
@@ -391,6 +472,7 @@ void RunRegisterId(RunContext& ctx, const std::u16string& argument) {
     if (ctx.Lookup(pieces[0], number, owner) != QSCRIPT_TEXT) return;
     std::u16string unused;
     if (ctx.Lookup(pieces[1], node.m_nValue, unused) != QSCRIPT_INT) return;
+    WroteValue(node);
     std::u16string keywords;
     for (size_t i = 2; i < pieces.size(); ++i) {
         std::u16string text;
@@ -414,6 +496,7 @@ void RunAddressId(RunContext& ctx, const std::u16string& argument) {
     if (ctx.callback(target, node.m_nValue, node.m_strValue, static_cast<int>(QSCRIPT_CALL_ADDRESS_ID)) !=
         QSCRIPT_TEXT)
         return;
+    WroteText(node);
     if (withLabel) {
         std::u16string link = u"<a href=\"PATH\">" + pieces[1] + u"</a>";
         ReplaceAll(link, u"PATH", node.m_strValue);
@@ -510,7 +593,8 @@ void RunCall(RunContext& ctx) {
     switch (kind) {
         case QSCRIPT_CALL_DATASET:
             if (argument.find(u',') == std::u16string::npos)
-                ctx.callback(argument, node.m_nValue, node.m_strValue, static_cast<int>(QSCRIPT_CALL_DATASET));
+                WroteAnswer(node, ctx.callback(argument, node.m_nValue, node.m_strValue,
+                                               static_cast<int>(QSCRIPT_CALL_DATASET)));
             return;
         case QSCRIPT_CALL_REGISTER_ID:
             RunRegisterId(ctx, argument);
@@ -523,7 +607,8 @@ void RunCall(RunContext& ctx) {
             return;
         case QSCRIPT_CALL_CLEAR_USING_RECORD: {
             std::u16string empty;
-            ctx.callback(empty, node.m_nValue, node.m_strValue, static_cast<int>(QSCRIPT_CALL_CLEAR_USING_RECORD));
+            WroteAnswer(node, ctx.callback(empty, node.m_nValue, node.m_strValue,
+                                           static_cast<int>(QSCRIPT_CALL_CLEAR_USING_RECORD)));
             return;
         }
         case QSCRIPT_CALL_SAVE_VALUE:
@@ -547,13 +632,17 @@ void RunStatement(RunContext& ctx) {
         case EXPRESSION_A:
             if (ch.size() != 1) return;
             ctx.Run(ch[0]);
+            // The copy holds what the child holds, from whichever build
+            // wrote it.
             node.m_nValue = ch[0].m_nValue;
             node.m_strValue = ch[0].m_strValue;
+            node.m_nValueBuild = MayHoldEarlierValue(ch[0]) ? ch[0].m_nValueBuild : g_nPageBuild;
+            node.m_nTextBuild = MayHoldEarlierValue(ch[0]) ? ch[0].m_nTextBuild : g_nPageBuild;
             return;
         case IF_BLOCK_A:
             for (auto& branch : ch) {
                 ctx.Run(branch);
-                if ((branch.m_nKind & SCRIPT_CONDITION_BIT) != 0 && branch.m_nValue != 0) return;
+                if ((branch.m_nKind & SCRIPT_CONDITION_BIT) != 0 && ValueOf(branch) != 0) return;
             }
             return;
         case IF_A:
@@ -561,7 +650,7 @@ void RunStatement(RunContext& ctx) {
             if (ch.empty()) return;
             node.m_nValue = 0;
             ctx.Run(ch[0]);
-            if (ch[0].m_nValue == 0) return;
+            if (ValueOf(ch[0]) == 0) return;
             node.m_nValue = 1;
             RunChildren(ctx, 1);
             return;
@@ -573,7 +662,7 @@ void RunStatement(RunContext& ctx) {
             if (ch.size() < 3) return;
             ctx.Run(ch[0]);
             ctx.Run(ch[1]);
-            while (ch[1].m_nValue != 0 && CountLoopPass()) {
+            while (ValueOf(ch[1]) != 0 && CountLoopPass()) {
                 RunChildren(ctx, 3);
                 ctx.Run(ch[2]);
                 ctx.Run(ch[1]);
@@ -583,7 +672,7 @@ void RunStatement(RunContext& ctx) {
         case WHILE_BLOCK_A: {
             if (ch.empty()) return;
             ctx.Run(ch[0]);
-            while (ch[0].m_nValue != 0 && CountLoopPass()) {
+            while (ValueOf(ch[0]) != 0 && CountLoopPass()) {
                 RunChildren(ctx, 1);
                 ctx.Run(ch[0]);
             }
@@ -631,6 +720,7 @@ std::u16string ExpandedName(QScriptNode* node, std::u16string_view name) {
             // index: no callback, no environment list.
             static const QScriptCallback kNoCallback;
             found = QScriptInterpreter::GetValue(kNoCallback, node, nullptr, index, number, text);
+            CountEarlierAnswer(found);
         }
         if (found != QSCRIPT_INT && found != QSCRIPT_TEXT) {
             pos = open + 1;
@@ -704,6 +794,7 @@ int QScriptInterpreter::GetValue(const QScriptCallback& callback, QScriptNode* n
                                  std::u16string& textOut) {
     if (!node) return QSCRIPT_NOT_FOUND;
     if (node->m_nKind != OP_IDENTIFIER_C && (node->m_nKind & FUNC_A) == 0) return QSCRIPT_NOT_FOUND;
+    g_nLastAnswerBuild = g_nPageBuild;
     if (IsQuoted(name)) {
         textOut.assign(name.substr(1, name.size() - 2));
         return QSCRIPT_TEXT;
@@ -712,9 +803,14 @@ int QScriptInterpreter::GetValue(const QScriptCallback& callback, QScriptNode* n
         int index = -1;
         QScriptNode* scope = FindScopeEntry(node, name, index);
         if (!scope) return QSCRIPT_NOT_FOUND;
+        // Only an int variable's value changes at run time.
+        const QScriptVariable& variable = scope->m_variables.m_items[index];
+        g_nLastAnswerBuild = variable.m_nKind == QSV_INT ? variable.m_nBuild : g_nPageBuild;
         return ReadVariable(scope->m_variables, index, intOut, textOut);
     }
     const std::u16string expanded = ExpandedName(node, name);
+    // The indexes' look-ups were counted on their own.
+    g_nLastAnswerBuild = g_nPageBuild;
     if (callback) {
         int result = callback(expanded, intOut, textOut, 0);
         if (result != QSCRIPT_NOT_FOUND) return result;
@@ -728,7 +824,9 @@ bool QScriptInterpreter::SetIntVariable(QScriptVariableList* environment, QScrip
     const std::u16string& name = node->m_strText;
     int index = -1;
     if (QScriptNode* scope = FindScopeEntry(node, name, index)) {
-        return scope->m_variables.SetIntAt(index, name, value);
+        if (!scope->m_variables.SetIntAt(index, name, value)) return false;
+        scope->m_variables.m_items[index].m_nBuild = g_nPageBuild;
+        return true;
     }
     // Expanded on a copy: the compiled text must keep its index names for
     // the next pass of a loop.
@@ -754,7 +852,14 @@ bool QScriptInterpreter::WasLastRunStopped() { return g_run.bAborted; }
 void QScriptInterpreter::BeginPageBuild() {
     ClearSavedValues();
     ResetReportedMessages();
+    // 0 stays the serial of no build at all.
+    if (++g_nPageBuild == 0) g_nPageBuild = 1;
+    g_nEarlierStateReads = 0;
 }
+
+int QScriptInterpreter::GetEarlierStateReads() { return g_nEarlierStateReads; }
+
+void QScriptInterpreter::NoteEarlierStateReads(int nReads) { g_nEarlierStateReads += nReads; }
 
 // ---- QScriptNode::Execute ------------------------------------------------
 

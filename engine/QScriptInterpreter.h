@@ -100,8 +100,18 @@ public:
 
     // What a page build does at its start: empties the saved-value table and
     // resets the reported messages, so each message appears at most once
-    // per page build.
+    // per page build, and starts the next page build serial.
     static void BeginPageBuild();
+
+    // ---- What a page build reads from earlier builds ----
+    // The trees stay cached from page to page, and so do their declared
+    // variables and the values that a failed look-up leaves in a node. A
+    // run that reads such a value before writing it in the same page build
+    // makes the page depend on the builds before it. How many such reads
+    // the runs made since BeginPageBuild:
+    static int GetEarlierStateReads();
+    // Counts the reads of a run whose output is reused instead of run.
+    static void NoteEarlierStateReads(int nReads);
 };
 
 }  // namespace zelk

@@ -86,6 +86,11 @@ public:
     QScriptNode* m_pParent = nullptr;
     int32_t m_nValue = 0;
     std::u16string m_strValue;
+    // The page build (counted by QScriptInterpreter::BeginPageBuild) whose
+    // run last wrote the value and the text value; a node holds what an
+    // earlier build wrote when a look-up found nothing and left them.
+    uint32_t m_nValueBuild = 0;
+    uint32_t m_nTextBuild = 0;
 
 private:
     void CopyFrom(const QScriptNode& other) {

@@ -19,6 +19,9 @@ struct QScriptVariable {
     std::u16string m_strText;
     int32_t m_nValue = 0;
     double m_dValue = 0.0;
+    // The page build (counted by QScriptInterpreter::BeginPageBuild) whose
+    // run last assigned the value; kept for declared variables only.
+    uint32_t m_nBuild = 0;
 };
 
 // Ordered by insertion; lookups are linear by exact name and the first entry

@@ -6,9 +6,13 @@
 // every file path is checked against the output folder (links resolved)
 // before anything is made or written there. What a build cannot write is
 // not listed as written and is told to the user once per build.
+//
+// A page whose inputs are all as at its last build keeps that build's files
+// and runs no script (engine/QPageBuildMemo.h).
 
 #include "engine/QSiteGenerator.h"
 
+#include "engine/QPageBuildMemo.h"
 #include "engine/QScriptInterpreter.h"
 #include "engine/QSiteScriptCallback.h"
 #include "engine/QTemplateCache.h"
@@ -47,8 +51,19 @@ namespace zelk {
 namespace {
 
 QSiteBuildScope* s_pOutermostScope = nullptr;
+// The outermost scopes, counted as they open.
+std::uint64_t s_nOutermostScopes = 0;
 bool s_bPageBuildRunning = false;
 QMarkerClock s_pageBuildClock;
+
+// The site and output mode whose style sheet a page taken from its earlier
+// build brought up to date last, and in which scope.
+struct StyleSheetCheck {
+    const QSite* pSite = nullptr;
+    std::int32_t nOutputMode = -1;
+    std::uint64_t nScope = 0;
+};
+StyleSheetCheck s_styleSheetCheck;
 
 constexpr std::u16string_view kHtmlExtension = u".html";
 
@@ -158,17 +173,19 @@ bool WritePageFile(std::u16string_view path, std::u16string_view text) {
 }
 
 // Clears, on every way out of a page build, the state that only the build
-// may hold: the running flag, the current site and the path marks of the
+// may hold: the running flag, the current site, the site's current content
+// (which may be a plug-in copy that is gone) and the path marks of the
 // object path.
 class QPageBuildState {
 public:
-    QPageBuildState(QSite& site, const std::vector<QNode*>& objectPath) : m_objectPath(objectPath) {
+    QPageBuildState(QSite& site, const std::vector<QNode*>& objectPath) : m_site(site), m_objectPath(objectPath) {
         s_bPageBuildRunning = true;
         QSite::s_pCurrentSite = &site;
     }
     ~QPageBuildState() {
         for (QNode* p : m_objectPath)
             if (p) p->m_nPathMark = 0;
+        m_site.m_pCurrentContent = nullptr;
         QSite::s_pCurrentSite = nullptr;
         s_bPageBuildRunning = false;
     }
@@ -176,6 +193,7 @@ public:
     QPageBuildState& operator=(const QPageBuildState&) = delete;
 
 private:
+    QSite& m_site;
     const std::vector<QNode*>& m_objectPath;
 };
 
@@ -239,14 +257,15 @@ std::u16string ChooseTemplatePath(QPage& page) {
     return path;
 }
 
-// The style sheet and script references of the page at outPath. In the
-// preview a style sheet edited in the template is copied into the
-// temporary folder first.
-void FillReferences(const QSite& site, QTextBuffer& page, std::u16string_view outPath,
-                    QFolderConfinement& confinement) {
-    const std::u16string& output = site.m_strOutputFolder;
-    const std::u16string styleSheet =
-        CollapseBackslashPairs(Join(Join(output, CssFolderName()), site.m_strStyleSheet));
+// The style sheet of the output folder.
+std::u16string OutputStyleSheet(const QSite& site) {
+    return CollapseBackslashPairs(Join(Join(site.m_strOutputFolder, CssFolderName()), site.m_strStyleSheet));
+}
+
+// In the preview a style sheet edited in the template is copied into the
+// temporary folder, for a page taken from its earlier build as well.
+void RefreshPreviewStyleSheet(const QSite& site, QFolderConfinement& confinement) {
+    const std::u16string styleSheet = OutputStyleSheet(site);
     if (site.m_nOutputMode == QSITE_OUTPUT_PREVIEW && IsSafePathComponent(site.m_strStyleSheet) &&
         IsSafePathComponent(site.m_strTemplateFolder) && IsSafePathComponent(site.m_strTemplateName) &&
         confinement.Contains(styleSheet)) {
@@ -256,6 +275,15 @@ void FillReferences(const QSite& site, QTextBuffer& page, std::u16string_view ou
                  site.m_strStyleSheet));
         if (IsFileOlder(styleSheet, source)) CopyFileIfTimeDiffers(source, styleSheet);
     }
+}
+
+// The style sheet and script references of the page at outPath, the style
+// sheet brought up to date first.
+void FillReferences(const QSite& site, QTextBuffer& page, std::u16string_view outPath,
+                    QFolderConfinement& confinement) {
+    RefreshPreviewStyleSheet(site, confinement);
+    const std::u16string& output = site.m_strOutputFolder;
+    const std::u16string styleSheet = OutputStyleSheet(site);
     ReplaceReferenceBlock(page, QGEN_STYLE_SHEET_BLOCK, QGEN_STYLE_SHEET_TAG, MakeRelativePath(styleSheet, outPath));
 
     const std::u16string script =
@@ -276,17 +304,86 @@ std::vector<const QPage*> PluginPagesFor(const QSite& site, std::u16string_view 
     return pages;
 }
 
+// Builds the page's files from its template: the references, the plug-in
+// copies (gone again on return; bHadPluginCopies tells whether there were
+// any), the menu blocks and value markers, the content scripts, and for each
+// page run the NAME blocks, keywords and link tokens, each file written when
+// its text changed and listed in the site's generated files. Returns the
+// number of page runs.
+int WritePageFiles(QSite& site, QPage& page, const std::vector<QNode*>& objectPath, const QCachedFile& pageTemplate,
+                   const std::u16string& outPath, QFolderConfinement& confinement, QFolderTokenReport& report,
+                   bool& bHadPluginCopies) {
+    QTextBuffer text(pageTemplate.m_strText);
+    FillReferences(site, text, outPath, confinement);
+
+    // The plug-in copies live only while this page is built, however the
+    // build ends.
+    QPluginContentsGuard pluginContents(page);
+    const int nOwnContents = page.m_contents.GetCount();
+    if (!page.IsPluginPage()) {
+        const bool bPublishing = site.m_nOutputMode == QSITE_OUTPUT_PUBLISH;
+        for (const QPage* pPlugin : PluginPagesFor(site, page.m_strTemplateName))
+            pluginContents.Insert(pPlugin, bPublishing);
+    }
+    bHadPluginCopies = page.m_contents.GetCount() > nOwnContents;
+    // Gone before the copies are.
+    std::optional<QObjectIndexCopies> indexedCopies;
+    if (bHadPluginCopies) indexedCopies.emplace(page, nOwnContents);
+
+    QMenuScriptReuse::BeginPage(site, objectPath, !indexedCopies);
+    site.ExpandScriptBlocks(text);
+    site.ExpandValueMarkers(text.m_strText, outPath, &page, s_pageBuildClock);
+
+    // The content scripts stop a content at QCS_MAX_PAGE_RUNS runs; the
+    // bound is kept here too, so that no page ever gets more files.
+    const int nRuns = std::clamp(page.RunContentScripts(site, outPath), 1, QCS_MAX_PAGE_RUNS);
+
+    const std::u16string baseText = text.m_strText;
+    std::u16string pageKeywords;
+    page.GetKeywords(pageKeywords);
+
+    QNameBlockDictionary dictionary;
+    for (int nRun = 0; nRun < nRuns; ++nRun) {
+        dictionary.Clear();
+        std::u16string registered;
+        for (int i = 0; i < page.m_contents.GetCount(); ++i) {
+            const QContent& content = *page.m_contents.GetAt(i);
+            content.FillNameBlocks(dictionary, nRun);
+            const std::vector<std::u16string>& keywords = content.m_values.m_keywords;
+            if (!keywords.empty()) registered = keywords[static_cast<std::size_t>(nRun) % keywords.size()];
+        }
+        FillNameBlockMarkers(text, dictionary);
+        FillKeywordMarker(text, MakePageKeywordList(pageKeywords, registered));
+
+        const std::u16string file = GetPageRunFilePath(outPath, nRun);
+        site.ExpandLinkTokens(text.m_strText, file, &report);
+        RemoveUnfilledBlocks(text);
+
+        if (confinement.Contains(file) && WritePageFile(file, text.m_strText))
+            site.m_generatedFiles.push_back(file);
+        else
+            report.AddNotWritten(file);
+
+        text.m_strText = baseText;
+    }
+    return nRuns;
+}
+
 }  // namespace
 
 // ---- Build scope --------------------------------------------------------------
 
 QSiteBuildScope::QSiteBuildScope() {
-    if (!s_pOutermostScope) s_pOutermostScope = this;
+    if (s_pOutermostScope) return;
+    s_pOutermostScope = this;
+    ++s_nOutermostScopes;
+    BeginPageBuildScope();
 }
 
 QSiteBuildScope::~QSiteBuildScope() {
     if (s_pOutermostScope != this) return;
     s_pOutermostScope = nullptr;
+    EndPageBuildScope();
     m_report.Notify();
 }
 
@@ -389,7 +486,7 @@ int WriteUtf8PageIfChanged(std::u16string_view path, std::u16string_view text) {
 
 // ---- The site's operations ----------------------------------------------------
 
-bool QSite::Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPath, int /*nPageIndex*/) {
+bool QSite::Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPath, int nPageIndex) {
     // A script cannot start a build, and a build inside a build would
     // overwrite the state that the outer one is reading.
     if (s_bPageBuildRunning) return false;
@@ -405,7 +502,7 @@ bool QSite::Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPat
         if (p) p->m_nPathMark = 1;
     SetLevelMenus(*this);
 
-    m_templateCache.Refresh();
+    const bool bTemplateReread = m_templateCache.Refresh() > 0;
 
     // The page's output path is made under the output folder of this run.
     m_strOutputFolder = GetOutputFolder();
@@ -422,62 +519,33 @@ bool QSite::Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPat
     m_strPagePath = outPath;
     MakePageFolders(outPath);
 
+    QPageBuildMemo memo(*this, *pPage, objectPath, nPageIndex, FormatProductionYear(s_pageBuildClock),
+                        bTemplateReread);
     const std::u16string templatePath = ChooseTemplatePath(*pPage);
+    memo.TemplateChosen();
     const QCachedFile* pTemplate = templatePath.empty() ? nullptr : m_templateCache.Find(templatePath);
     if (!pTemplate || pTemplate->m_nFileKind != QTF_HTML) return false;
 
-    QTextBuffer page(pTemplate->m_strText);
-    FillReferences(*this, page, outPath, confinement);
-
-    // The plug-in copies live only while this page is built, however the
-    // build ends.
-    QPluginContentsGuard pluginContents(*pPage);
-    const int nOwnContents = pPage->m_contents.GetCount();
-    if (!pPage->IsPluginPage()) {
-        const bool bPublishing = m_nOutputMode == QSITE_OUTPUT_PUBLISH;
-        for (const QPage* pPlugin : PluginPagesFor(*this, pPage->m_strTemplateName))
-            pluginContents.Insert(pPlugin, bPublishing);
-    }
-    // Gone before the copies are.
-    std::optional<QObjectIndexCopies> indexedCopies;
-    if (pPage->m_contents.GetCount() > nOwnContents) indexedCopies.emplace(*pPage, nOwnContents);
-
-    QMenuScriptReuse::BeginPage(*this, objectPath, !indexedCopies);
-    ExpandScriptBlocks(page);
-    ExpandValueMarkers(page.m_strText, outPath, pPage, s_pageBuildClock);
-
-    // The content scripts stop a content at QCS_MAX_PAGE_RUNS runs; the
-    // bound is kept here too, so that no page ever gets more files.
-    const int nRuns = std::clamp(pPage->RunContentScripts(*this, outPath), 1, QCS_MAX_PAGE_RUNS);
-
-    const std::u16string baseText = page.m_strText;
-    std::u16string pageKeywords;
-    pPage->GetKeywords(pageKeywords);
-
-    QNameBlockDictionary dictionary;
-    for (int nRun = 0; nRun < nRuns; ++nRun) {
-        dictionary.Clear();
-        std::u16string registered;
-        for (int i = 0; i < pPage->m_contents.GetCount(); ++i) {
-            const QContent& content = *pPage->m_contents.GetAt(i);
-            content.FillNameBlocks(dictionary, nRun);
-            const std::vector<std::u16string>& keywords = content.m_values.m_keywords;
-            if (!keywords.empty()) registered = keywords[static_cast<std::size_t>(nRun) % keywords.size()];
+    // A page whose inputs are all as at its last build keeps that build.
+    // The style sheet is its site's: once per scope is enough for those.
+    if (memo.TakeEarlierBuild(confinement, m_generatedFiles)) {
+        const StyleSheetCheck check{this, m_nOutputMode, s_nOutermostScopes};
+        if (s_styleSheetCheck.pSite != check.pSite || s_styleSheetCheck.nOutputMode != check.nOutputMode ||
+            s_styleSheetCheck.nScope != check.nScope) {
+            RefreshPreviewStyleSheet(*this, confinement);
+            s_styleSheetCheck = check;
         }
-        FillNameBlockMarkers(page, dictionary);
-        FillKeywordMarker(page, MakePageKeywordList(pageKeywords, registered));
-
-        const std::u16string file = GetPageRunFilePath(outPath, nRun);
-        ExpandLinkTokens(page.m_strText, file, &report);
-        RemoveUnfilledBlocks(page);
-
-        if (confinement.Contains(file) && WritePageFile(file, page.m_strText))
-            m_generatedFiles.push_back(file);
-        else
-            report.AddNotWritten(file);
-
-        page.m_strText = baseText;
+        return true;
     }
+
+    memo.BeginBuild();
+    QFolderTokenReport pageReport;
+    bool bHadPluginCopies = false;
+    const int nRuns = WritePageFiles(*this, *pPage, objectPath, *pTemplate, outPath, confinement, pageReport,
+                                     bHadPluginCopies);
+    memo.EndBuild(true, m_generatedFiles, pageReport.IsEmpty() && nRuns < QCS_MAX_PAGE_RUNS, bHadPluginCopies);
+    for (const std::u16string& token : pageReport.GetRefused()) report.AddRefused(token);
+    for (const std::u16string& file : pageReport.GetNotWritten()) report.AddNotWritten(file);
     return true;
 }
 

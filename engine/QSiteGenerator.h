@@ -8,7 +8,9 @@
 // expanded, the contents' scripts run; then, for every page run, the NAME
 // blocks and the keyword list are filled, the link and folder tokens
 // resolved, the blocks that nothing filled removed, and the file written
-// when its text changed.
+// when its text changed. A page whose inputs have not changed since its last
+// build in this process is not built again: it keeps that build's files
+// (engine/QPageBuildMemo.h).
 //
 // The pieces of that build that stand on their own are here, with the
 // Generate chain's dispatch by kind and the scope of one build as the user
@@ -46,7 +48,10 @@ inline constexpr std::u16string_view QGEN_SCRIPT_TAG =
 // output. While a scope is open, every page built collects its problems
 // (folder tokens not followed, files not written) in the report of the
 // outermost open scope, and the user is told once, when that scope closes.
-// A page built with no scope open is a build of its own.
+// A page built with no scope open is a build of its own. The outermost
+// scope is also the span in which the memo of page builds looks at the
+// project once (engine/QPageBuildMemo.h): nothing but page builds may change
+// the project, and no site it built may go, while it is open.
 class QSiteBuildScope {
 public:
     QSiteBuildScope();

@@ -10,6 +10,7 @@
 #include "engine/QAnchorRegistry.h"
 #include "engine/QContentScripts.h"
 #include "engine/QLinkTokens.h"
+#include "engine/QPageBuildMemo.h"
 #include "engine/QScriptInterpreter.h"
 #include "engine/QTemplateMarkers.h"
 #include "model/QCategory.h"
@@ -186,6 +187,7 @@ int RegisterId(QSite& site, const std::vector<std::u16string>& parts, std::int32
     QContent* pContent = site.m_pCurrentContent;
     if (!pContent) return 0;  // a menu block script has no content to own the anchor
     site.RegisterAnchor(pContent->m_id, nAnchorId, owner, parts[0]);
+    NoteBuildAnchor(pContent->m_id, owner, nAnchorId, parts[0]);
     if (pContent->IsDataContent()) {
         // An empty keyword would only leave a stray "," in the page's list.
         for (std::size_t i = 1; i < parts.size(); ++i)
@@ -198,7 +200,9 @@ int AddressId(const QSite& site, const std::vector<std::u16string>& parts, std::
     if (parts.size() != 1) return 0;
     const std::uint32_t nId = static_cast<std::uint32_t>(DigitsToInt(parts[0]));
     std::u16string owner, anchor;
-    if (!QAnchorRegistry::Instance().Lookup(nId, owner, anchor)) return 0;
+    const bool bFound = QAnchorRegistry::Instance().Lookup(nId, owner, anchor);
+    NoteBuildAnchorLookup(nId, bFound, owner, anchor);
+    if (!bFound) return 0;
     std::u16string text = MakeRelativeLink(owner, site.m_strPagePath);
     if (!anchor.empty()) {
         text += u"#ID";
@@ -216,6 +220,7 @@ int UsingRecord(const QSite& site, const std::u16string& firstText, std::int32_t
     std::int32_t nFirst = 0;
     if (!ParseSignedDecimal(firstText, nFirst)) nFirst = DigitsToInt(firstText);
     pContent->AddUsedRecord(nFirst, nSecond);
+    NoteBuildRecordPairAdded(*pContent);
     return 0;
 }
 
@@ -431,7 +436,10 @@ int SiteScriptCallback(const std::u16string& name, std::int32_t& intOut, std::u1
     case QSCRIPT_CALL_USING_RECORD:
         return UsingRecord(*pSite, textOut, intOut);
     case QSCRIPT_CALL_CLEAR_USING_RECORD:
-        if (QContent* pContent = CurrentDataContent(*pSite)) pContent->ClearUsedRecords();
+        if (QContent* pContent = CurrentDataContent(*pSite)) {
+            pContent->ClearUsedRecords();
+            NoteBuildRecordPairsCleared(*pContent);
+        }
         return 0;
     default:
         return 0;

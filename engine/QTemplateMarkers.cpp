@@ -195,6 +195,10 @@ struct ScriptRuns {
     struct Run {
         std::u16string output;
         int nAfter = -1;
+        // What the run read of the state that earlier page builds left
+        // (QScriptInterpreter::GetEarlierStateReads): a page that reuses
+        // the run depends on its earlier builds just as much.
+        int nEarlierStateReads = 0;
     };
 
     // The script, as it was when its runs were first kept.
@@ -355,6 +359,7 @@ void RunMenuScript(const QSite& site, QCachedScript& record, std::u16string& out
     const auto kept = pRuns->runs.find(key);
     if (kept != pRuns->runs.end()) {
         output += kept->second.output;
+        QScriptInterpreter::NoteEarlierStateReads(kept->second.nEarlierStateReads);
         if (kept->second.nAfter != pRuns->nState) {
             pRuns->nState = kept->second.nAfter;
             pRuns->bTreeHoldsState = false;
@@ -364,6 +369,7 @@ void RunMenuScript(const QSite& site, QCachedScript& record, std::u16string& out
 
     const bool bSynced = pRuns->Sync(record.m_script);
     const std::size_t nStart = output.size();
+    const int nReadsBefore = QScriptInterpreter::GetEarlierStateReads();
     record.m_script.Execute(nullptr, output, &environment, callback);
     if (!bSynced) return;  // nothing kept any more; the tree holds the state
     if (QScriptInterpreter::WasLastRunStopped() || pRuns->nBytes > kMaxKeptBytes) {
@@ -375,6 +381,7 @@ void RunMenuScript(const QSite& site, QCachedScript& record, std::u16string& out
     ScriptRuns::Run run;
     run.output.assign(output, nStart, std::u16string::npos);
     run.nAfter = pRuns->InternState(std::move(after));
+    run.nEarlierStateReads = QScriptInterpreter::GetEarlierStateReads() - nReadsBefore;
     pRuns->nBytes += (run.output.size() + key.size()) * sizeof(char16_t);
     pRuns->nState = run.nAfter;
     pRuns->runs.emplace(std::move(key), std::move(run));

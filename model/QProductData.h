@@ -9,7 +9,9 @@
 //
 // Everything here runs on the user-interface thread.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,13 @@ public:
     // The pool slot of the data source with exactly that prefix, null when
     // there is none (no such source, an index of 10 or more, no pool yet).
     virtual QDatabaseSlot* FindDatabaseSlot(std::u16string_view sourceCode) = 0;
+
+    // A number that changes whenever anything these services answer may
+    // have changed (the rows, their fields, the match counts, the lists):
+    // a page is taken from its earlier build only while the number is the
+    // same. No number (the default) means the services cannot tell, and
+    // every page is then built afresh.
+    virtual std::optional<std::uint64_t> GetChangeStamp() const { return std::nullopt; }
 
     // ---- The start-up load (QWorkspace::LoadSettings) ----
     // Binds the database pool to the workspace's data sources and opens each

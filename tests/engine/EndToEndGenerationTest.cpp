@@ -436,27 +436,6 @@ std::string CheckTagBalance(const std::string& html) {
     return {};
 }
 
-// What identifies a file's content on disk: a file that is written again
-// gets a new modification time (or inode, when replaced).
-struct FileStamp {
-    ino_t inode = 0;
-    std::int64_t mtimeNs = 0;
-    std::int64_t size = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-std::map<std::string, FileStamp> StampFiles(const fs::path& folder) {
-    std::map<std::string, FileStamp> stamps;
-    for (const std::string& file : ListFiles(folder)) {
-        struct stat info {};
-        if (::stat((folder / file).c_str(), &info) != 0) continue;
-        stamps[file] = {info.st_ino,
-                        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-                        static_cast<std::int64_t>(info.st_size)};
-    }
-    return stamps;
-}
-
 // The text that a content of the standard template's side column shows.
 std::string SideSection(const std::string& title, const std::string& body) {
     return "<section class=\"content\" id=\"" + title + "\">\r\n<h3>" + title + "</h3>\r\n" + body +

@@ -8,16 +8,20 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "model/QDataSet.h"
 #include "model/QProductData.h"
@@ -80,6 +84,23 @@ public:
     void PruneShopConditions(int, QDataSet&) override {}
     void PruneMakerConditions(int, QDataSet&) override {}
     QDatabaseSlot* FindDatabaseSlot(std::u16string_view) override { return nullptr; }
+
+    // Follows the rows however a test changes them: a number made of every
+    // field of every row.
+    std::optional<std::uint64_t> GetChangeStamp() const override {
+        std::uint64_t stamp = 1469598103934665603ull;
+        const auto mix = [&stamp](std::u16string_view text) {
+            stamp = (stamp ^ std::hash<std::u16string_view>{}(text)) * 1099511628211ull;
+        };
+        for (const Row& row : m_rows) {
+            mix(u"\n");
+            for (const auto& [field, value] : row) {
+                mix(field);
+                mix(value);
+            }
+        }
+        return stamp;
+    }
 
     std::vector<Row> m_rows;
 
@@ -147,6 +168,28 @@ inline std::vector<std::string> ListFiles(const std::filesystem::path& folder) {
         if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(folder).generic_string());
     std::sort(files.begin(), files.end());
     return files;
+}
+
+// What identifies a file's content on disk: a file that is written again
+// gets a new modification time (or inode, when replaced).
+struct FileStamp {
+    ino_t inode = 0;
+    std::int64_t mtimeNs = 0;
+    std::int64_t size = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of every file below a folder, by its ListFiles path.
+inline std::map<std::string, FileStamp> StampFiles(const std::filesystem::path& folder) {
+    std::map<std::string, FileStamp> stamps;
+    for (const std::string& file : ListFiles(folder)) {
+        struct stat info {};
+        if (::stat((folder / file).c_str(), &info) != 0) continue;
+        stamps[file] = {info.st_ino,
+                        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
+                        static_cast<std::int64_t>(info.st_size)};
+    }
+    return stamps;
 }
 
 inline std::string ReadFile(const std::filesystem::path& path) {

@@ -297,6 +297,48 @@ TEST_F(ScriptInterpreter, VariablesKeepTheirValuesFromRunToRun) {
     EXPECT_EQ(Run(initialised), u"2");
 }
 
+// A run that reads what an earlier page build left in the tree (a variable
+// it has not assigned yet, or the value a look-up that found nothing kept)
+// is counted, so that the page is never taken from an earlier build. Each
+// script runs in two page builds; the second build's count is checked.
+TEST_F(ScriptInterpreter, ReadsOfWhatEarlierBuildsLeftAreCounted) {
+    struct ReadCase {
+        const char16_t* script;
+        bool bReadsEarlierState;
+    };
+    const ReadCase cases[] = {
+        {u"int n = 0; n += 2; replace(n);", false},
+        {u"int n; n += 2; replace(n);", true},
+        {u"int i = 0; for (i = 0; i < 3; i++) { replace(i); }", false},
+        // Written first in this build only when the price is there.
+        {u"int v; if (商品.価格 > 0) { v = 1; } replace(v);", false},
+        {u"int v; if (商品.なし > 0) { v = 1; } replace(v);", true},
+        // A look-up that finds nothing keeps the node's earlier text; a
+        // comparison with an empty text needs no look at it.
+        {u"if (商品.なし == \"\") { put(a); }", false},
+        {u"if (商品.なし == \"赤いりんご\") { put(a); }", true},
+        {u"if (商品.なし) { put(a); }", true},
+        {u"replace(商品.なし); int x = 商品.なし; replace(x);", false},
+        // What this build wrote is no earlier state.
+        {u"if (商品.名前 == \"赤いりんご\") { put(a); } if (商品.名前 != \"\") { put(b); }", false},
+    };
+    for (const ReadCase& c : cases) {
+        QScriptNode root = Compile(c.script);
+        QScriptInterpreter::BeginPageBuild();
+        Run(root);
+        QScriptInterpreter::BeginPageBuild();
+        EXPECT_EQ(QScriptInterpreter::GetEarlierStateReads(), 0) << U8(c.script);
+        Run(root);
+        EXPECT_EQ(QScriptInterpreter::GetEarlierStateReads() > 0, c.bReadsEarlierState) << U8(c.script);
+    }
+    // Within one page build a second run reads what the first wrote.
+    QScriptNode twice = Compile(u"int k = 1; replace(k);");
+    QScriptInterpreter::BeginPageBuild();
+    Run(twice);
+    Run(twice);
+    EXPECT_EQ(QScriptInterpreter::GetEarlierStateReads(), 0);
+}
+
 TEST_F(ScriptInterpreter, StatementWithAMovedIncrementDoesNothing) {
     // The increment inside the parentheses is moved behind the assignment,
     // so the statement holds two nodes and does nothing at all.
