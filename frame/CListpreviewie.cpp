@@ -5,6 +5,8 @@
 #include <wx/sizer.h>
 #include <wx/webview.h>
 
+#include <webkit2/webkit2.h>
+
 #include <cstdint>
 
 namespace zelk {
@@ -55,6 +57,21 @@ constexpr std::u16string_view kSetInnerHtmlScript =
 // The address without its anchor.
 std::u16string_view DocumentPart(std::u16string_view url) { return url.substr(0, url.find(u'#')); }
 
+// Every web view of the program shows local files that are rewritten under
+// the same names: the engine's memory cache would show an old image after a
+// new page was loaded, so the shared web context keeps none.
+void KeepNoMemoryCache(wxWebView& view) {
+    auto* pNative = static_cast<WebKitWebView*>(view.GetNativeBackend());
+    if (!pNative) return;
+    if (WebKitWebContext* pContext = webkit_web_view_get_context(pNative))
+        webkit_web_context_set_cache_model(pContext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+}
+
+bool IsStillLoading(wxWebView& view) {
+    auto* pNative = static_cast<WebKitWebView*>(view.GetNativeBackend());
+    return pNative && webkit_web_view_is_loading(pNative);
+}
+
 void* RequestData(long nRequest) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(nRequest)); }
 long RequestNumber(void* pData) { return static_cast<long>(reinterpret_cast<std::intptr_t>(pData)); }
 
@@ -70,33 +87,29 @@ bool CListpreviewie::Create(wxWindow* pParent, wxWindowID id, const wxPoint& pos
     if (!wxPanel::Create(pParent, id, pos, size, style | wxNO_BORDER, "CListpreviewie")) return false;
     m_pWebView = wxWebView::New(this, wxID_ANY, ToWx(kBlankPage));
     if (!m_pWebView) return true;
+    KeepNoMemoryCache(*m_pWebView);
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
     pSizer->Add(m_pWebView, 1, wxEXPAND);
     SetSizer(pSizer);
     m_pWebView->Bind(wxEVT_WEBVIEW_LOADED, &CListpreviewie::OnLoaded, this);
+    m_pWebView->Bind(wxEVT_WEBVIEW_ERROR, &CListpreviewie::OnLoadError, this);
     m_pWebView->Bind(wxEVT_WEBVIEW_SCRIPT_RESULT, &CListpreviewie::OnScriptResult, this);
     return true;
 }
 
-// Moves through the history and stopping end the reload a navigation may
-// still be waiting for.
 void CListpreviewie::GoBack() {
-    m_bReloadPending = false;
     if (m_pWebView && m_pWebView->CanGoBack()) m_pWebView->GoBack();
 }
 
 void CListpreviewie::GoForward() {
-    m_bReloadPending = false;
     if (m_pWebView && m_pWebView->CanGoForward()) m_pWebView->GoForward();
 }
 
 void CListpreviewie::Stop() {
-    m_bReloadPending = false;
     if (m_pWebView) m_pWebView->Stop();
 }
 
 void CListpreviewie::RefreshPage() {
-    m_bReloadPending = false;
     if (m_pWebView) m_pWebView->Reload(wxWEBVIEW_RELOAD_NO_CACHE);
 }
 
@@ -107,7 +120,15 @@ std::u16string CListpreviewie::GetLocationURL() const {
 void CListpreviewie::Navigate(std::u16string_view url) {
     if (!m_pWebView) return;
     m_strNavigated = url;
-    m_bReloadPending = false;
+    if (m_bStarting && IsStillLoading(*m_pWebView)) {
+        m_strWaiting = url;
+        return;
+    }
+    m_bStarting = false;
+    LoadNow(url);
+}
+
+void CListpreviewie::LoadNow(std::u16string_view url) {
     const std::u16string shown = GetLocationURL();
     if (!url.empty() && shown == url) {
         m_pWebView->Reload(wxWEBVIEW_RELOAD_NO_CACHE);
@@ -118,13 +139,18 @@ void CListpreviewie::Navigate(std::u16string_view url) {
         m_pWebView->LoadURL(ToWx(url));
         CallAfter([this] { ReportComplete(GetLocationURL()); });
     } else {
-        // A new address reads its document from the file, but its images
-        // and style sheets may still come from the memory of the page
-        // before; one reload that bypasses the cache, before the page counts
-        // as complete, reads them from their files too.
-        m_bReloadPending = url != kBlankPage;
         m_pWebView->LoadURL(ToWx(url));
     }
+}
+
+void CListpreviewie::StartWaitingNavigation() {
+    if (!m_bStarting) return;
+    m_bStarting = false;
+    if (m_strWaiting.empty()) return;
+    const std::u16string url = std::move(m_strWaiting);
+    m_strWaiting.clear();
+    // After the start page, the address may be shown already only by chance.
+    m_pWebView->LoadURL(ToWx(url));
 }
 
 long CListpreviewie::SetInnerHtml(std::u16string_view tag, std::u16string_view id, std::u16string_view html) {
@@ -145,17 +171,22 @@ long CListpreviewie::SetInnerHtml(std::u16string_view tag, std::u16string_view i
 }
 
 void CListpreviewie::OnLoaded(wxWebViewEvent& event) {
+    if (m_bStarting) {
+        StartWaitingNavigation();
+        return;
+    }
     const std::u16string url = FromWx(event.GetURL());
     // The empty start page, and an empty page still finishing while the
     // first real address loads, are no page of ours.
     if (m_strNavigated.empty()) return;
     if (url == kBlankPage && m_strNavigated != kBlankPage) return;
-    if (m_bReloadPending) {
-        m_bReloadPending = false;
-        m_pWebView->Reload(wxWEBVIEW_RELOAD_NO_CACHE);
-        return;
-    }
     ReportComplete(url);
+}
+
+// A start page that failed to load ends the start as well.
+void CListpreviewie::OnLoadError(wxWebViewEvent& event) {
+    if (m_bStarting) StartWaitingNavigation();
+    event.Skip();
 }
 
 void CListpreviewie::ReportComplete(const std::u16string& url) {

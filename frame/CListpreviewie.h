@@ -56,12 +56,12 @@ public:
 
     // Shows the address. The file of a preview, and the images it shows,
     // are rewritten under the same addresses again and again, so nothing of
-    // the page may come from a cache: an address equal to the one shown is
-    // reloaded bypassing the cache; any other is loaded and then reloaded
-    // once bypassing the cache before it counts as complete (loading alone
-    // would take its images from the memory of the pages before). An
-    // address that only moves to an anchor of the loaded page scrolls there
-    // and completes at once.
+    // the page may come from a cache: the web views of the program keep no
+    // memory cache (they show local files), and an address equal to the one
+    // shown is reloaded bypassing the cache. An address that only moves to
+    // an anchor of the loaded page scrolls there and completes at once. While
+    // the web view still loads its empty start page, the address waits for
+    // that load to end (a load started over it could be lost with it).
     void Navigate(std::u16string_view url);
     using wxPanel::Navigate;  // the keyboard navigation of every window
 
@@ -78,16 +78,21 @@ public:
 
 private:
     void OnLoaded(wxWebViewEvent& event);
+    void OnLoadError(wxWebViewEvent& event);
     void OnScriptResult(wxWebViewEvent& event);
     void ReportComplete(const std::u16string& url);
+    // The start page's load has ended: starts the address given meanwhile.
+    void StartWaitingNavigation();
+    void LoadNow(std::u16string_view url);
 
     wxWebView* m_pWebView = nullptr;
     // The last address given to Navigate; empty before the first one, while
     // the web view loads its own empty start page.
     std::u16string m_strNavigated;
-    // The page being loaded is to be reloaded bypassing the cache once its
-    // first load completes.
-    bool m_bReloadPending = false;
+    // True until the start page's load ended; m_strWaiting is the address
+    // given meanwhile (empty: none).
+    bool m_bStarting = true;
+    std::u16string m_strWaiting;
     long m_nLastRequest = 0;
     std::set<long> m_pendingRequests;
 
