@@ -121,10 +121,7 @@ void QTreeCtrl::Rebuild(QNode* pRoot) {
     // Linked trees that lead back here would never end.
     if (m_bRebuilding) return;
     m_bRebuilding = true;
-    // The items go now: a drag from them, or a mark on them, ends first.
-    DragState& drag = Drag();
-    if (drag.pSource == this || drag.pHighlightTree == this) ClearDragState();
-    m_contextItem = wxTreeItemId();
+    EndDragAndContextHere();
 
     Freeze();
     m_pRoot = pRoot ? pRoot : &g_workspace.m_project;
@@ -133,7 +130,7 @@ void QTreeCtrl::Rebuild(QNode* pRoot) {
     for (const wxTreeItemId& item : m_items) {
         const auto* pData = static_cast<const ItemData*>(GetItemData(item));
         if (!pData || !pData->m_bHasObject) continue;
-        m_savedStates.push_back({pData->m_id, IsSelected(item), IsExpanded(item), pData->m_bChecked});
+        m_savedStates.emplace(pData->m_id, SavedState{IsSelected(item), IsExpanded(item), pData->m_bChecked});
     }
 
     m_items.clear();
@@ -152,13 +149,12 @@ void QTreeCtrl::Rebuild(QNode* pRoot) {
     for (const wxTreeItemId& item : m_items) {
         const auto* pData = static_cast<const ItemData*>(GetItemData(item));
         if (!pData || !pData->m_bHasObject) continue;
-        for (const SavedState& state : m_savedStates) {
-            if (state.id != pData->m_id) continue;
-            if (state.bExpanded) wxTreeCtrl::Expand(item);
-            if (state.bSelected) SelectItem(item);
-            if (state.bChecked) SetItemChecked(QTreeItem(item.GetID()), true);
-            break;
-        }
+        const auto found = m_savedStates.find(pData->m_id);
+        if (found == m_savedStates.end()) continue;
+        const SavedState& state = found->second;
+        if (state.bExpanded) wxTreeCtrl::Expand(item);
+        if (state.bSelected) SelectItem(item);
+        if (state.bChecked) SetItemChecked(QTreeItem(item.GetID()), true);
     }
     Thaw();
 
@@ -166,10 +162,16 @@ void QTreeCtrl::Rebuild(QNode* pRoot) {
     m_bRebuilding = false;
 }
 
-void QTreeCtrl::Clear() {
+// The items are about to go: a drag from them, or a mark on them, ends
+// first, and the context item is forgotten.
+void QTreeCtrl::EndDragAndContextHere() {
     DragState& drag = Drag();
     if (drag.pSource == this || drag.pHighlightTree == this) ClearDragState();
     m_contextItem = wxTreeItemId();
+}
+
+void QTreeCtrl::Clear() {
+    EndDragAndContextHere();
     m_items.clear();
     m_savedStates.clear();
     DeleteAllItems();

@@ -27,6 +27,7 @@
 #include <wx/menu.h>
 #include <wx/treectrl.h>
 
+#include <map>
 #include <vector>
 
 namespace zelk {
@@ -149,7 +150,6 @@ private:
     class ItemData;
     // What a rebuild keeps of an item.
     struct SavedState {
-        QObjectId id;
         bool bSelected = false;
         bool bExpanded = false;
         bool bChecked = false;
@@ -171,6 +171,7 @@ private:
     // the point of this tree, then rebuilds both trees.
     bool DropFrom(QTreeCtrl& source, const wxTreeItemId& dragged, const wxPoint& point, bool bCopy);
     void MoveSelected(bool bUp);
+    void EndDragAndContextHere();
 
     // Program-wide: one drag at a time, over all trees.
     static void ClearDragState();
@@ -181,7 +182,8 @@ private:
     QNode* m_pLinkedRoot = nullptr;
     std::vector<wxTreeItemId> m_items;
     wxTreeItemId m_contextItem;
-    std::vector<SavedState> m_savedStates;
+    // By object; the first item of an object counts.
+    std::map<QObjectId, SavedState> m_savedStates;
     QNode* m_pRoot = nullptr;
     // Set while a rebuild runs: a chain of linked trees leading back here
     // ends at this tree.

@@ -8,6 +8,7 @@
 // The pair {0, 0} stands for no object (the parent of a root or of a
 // detached object).
 
+#include <compare>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,7 +27,8 @@ public:
     // A new identifier, the same as the default constructor gives.
     static QObjectId New() { return QObjectId(); }
 
-    bool operator==(const QObjectId& other) const = default;
+    // Ordered by time, then serial, so identifiers can key ordered maps.
+    auto operator<=>(const QObjectId& other) const = default;
     bool IsNull() const { return m_nTime == 0 && m_nSerial == 0; }
 
     // Gives this identifier a new time and the next serial.
