@@ -1,5 +1,6 @@
-// Measures compiling a long content script and running a menu script over
-// many menu entries. Prints one line per figure.
+// Measures compiling a long content script, compiling a script nested 40
+// pairs of parentheses deep, and running a menu script over many menu
+// entries. Prints one line per figure.
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@ namespace {
 constexpr int kScriptLines = 2000;
 constexpr int kMenuEntries = 1000;
 constexpr int kRepeats = 20;
+constexpr int kNestedPairs = 40;
 
 // A content script of kScriptLines lines mixing declarations, calls,
 // conditions and loops, as templates do.
@@ -29,6 +31,19 @@ std::u16string MakeContentScript() {
         text += u"put(商品.名前);\r\n";
     }
     return text;
+}
+
+// An assignment and a condition, each inside kNestedPairs pairs of
+// parentheses (the if's own among them).
+std::u16string MakeNestedScript() {
+    std::u16string open;
+    std::u16string close;
+    for (int i = 0; i < kNestedPairs; ++i) {
+        open += u"(";
+        close += u")";
+    }
+    return u"int x; x = " + open + u"1" + close + u"; replace(x);\r\nif " + open + u"x == 1" + close +
+           u" { put(|in); }\r\n";
 }
 
 const std::u16string kMenuScript =
@@ -65,6 +80,22 @@ int main() {
         CompileScriptText(content, name, tree);
     });
 
+    const std::u16string nested = MakeNestedScript();
+    QScriptCompileInfo nestedInfo;
+    const double nestedMs = BestMilliseconds([&] {
+        std::u16string name;
+        QScriptNode tree;
+        CompileScriptText(nested, name, tree, &nestedInfo);
+    });
+    std::u16string nestedOutput;
+    {
+        std::u16string name;
+        QScriptNode tree;
+        CompileScriptText(nested, name, tree);
+        QScriptVariableList environment;
+        tree.Execute(nullptr, nestedOutput, &environment, nullptr);
+    }
+
     std::u16string name;
     QScriptNode menu;
     CompileScriptText(kMenuScript, name, menu);
@@ -92,7 +123,10 @@ int main() {
     });
 
     std::printf("bench: script_compile_ms %.3f ms\n", compileMs);
+    std::printf("bench: script_compile_nested_ms %.3f ms\n", nestedMs);
     std::printf("bench: script_run_ms %.3f ms\n", runMs);
-    // The run must have produced every entry, or the figure means nothing.
-    return outputSize > static_cast<size_t>(kMenuEntries) * 20 ? 0 : 1;
+    // The run must have produced every entry, and the nested script must
+    // have compiled in full, or the figures mean nothing.
+    const bool nestedComplete = !nestedInfo.m_bTruncated && nestedOutput == u"1|in";
+    return outputSize > static_cast<size_t>(kMenuEntries) * 20 && nestedComplete ? 0 : 1;
 }

@@ -78,6 +78,136 @@ public:
                         m_byStart.end());
     }
 
+    // What one parse of a range did to the list, in a form that can be done
+    // again: which of the nodes pending inside the range it took away
+    // (adopted or replaced), and the new nodes it left pending. Their
+    // subtrees are kept as made, except where they hold nodes that were
+    // pending before, which are found again when the effect is applied. A
+    // node that has been adopted never changes again, so an adopted subtree
+    // can serve in any number of trees.
+    struct Effect {
+        enum class RefKind : uint8_t { Before, New, Adopted };
+        struct Ref {
+            RefKind kind;
+            // A position in before, an index into nodes, or a record.
+            uint32_t value;
+        };
+        struct Node {
+            uint32_t kind;
+            int32_t start;
+            int32_t length;
+            // Children: refs[refBegin, refBegin + refCount).
+            uint32_t refBegin = 0;
+            uint32_t refCount = 0;
+            bool pending = false;
+        };
+        // Kind and range of each node that was pending inside the range.
+        std::vector<Node> before;
+        // Positions in before of the nodes the parse took away.
+        std::vector<uint32_t> removed;
+        // The nodes to make, every child before its parent; the pending
+        // ones in the order they were made.
+        std::vector<Node> nodes;
+        std::vector<Ref> refs;
+        size_t Size() const { return before.size() + nodes.size() + refs.size(); }
+    };
+
+    // The live records that lie inside [start, end], in list order.
+    void Inside(int32_t start, int32_t end, std::vector<uint32_t>& out) const {
+        out.clear();
+        for (auto it = std::lower_bound(m_byStart.begin(), m_byStart.end(), Key{start, 0});
+             it != m_byStart.end() && it->start <= end; ++it) {
+            if (m_records[it->index].End() <= end) out.push_back(it->index);
+        }
+        std::sort(out.begin(), out.end());
+    }
+
+    // Whether the records are, in order, of the kinds and ranges that the
+    // effect found before it.
+    bool Fits(const std::vector<uint32_t>& inside, const Effect& effect) const {
+        if (inside.size() != effect.before.size()) return false;
+        for (size_t i = 0; i < inside.size(); ++i) {
+            const Record& record = m_records[inside[i]];
+            const Effect::Node& node = effect.before[i];
+            if (record.kind != node.kind || record.start != node.start || record.length != node.length) return false;
+        }
+        return true;
+    }
+
+    // The effect of what was made since the mark on the records that were
+    // pending inside the range at the mark.
+    Effect Capture(size_t mark, const std::vector<uint32_t>& inside) const {
+        using Ref = Effect::Ref;
+        using RefKind = Effect::RefKind;
+        Effect effect;
+        for (uint32_t i = 0; i < inside.size(); ++i) {
+            const Record& record = m_records[inside[i]];
+            effect.before.push_back(Effect::Node{record.kind, record.start, record.length});
+            if (!record.alive) effect.removed.push_back(i);
+        }
+        // Only the records made since the mark are walked: an older one is
+        // one of those pending before, or was adopted before the mark.
+        auto add = [&](auto& self, uint32_t index) -> Ref {
+            if (index < mark) {
+                const auto found = std::lower_bound(inside.begin(), inside.end(), index);
+                if (found != inside.end() && *found == index) {
+                    return Ref{RefKind::Before, static_cast<uint32_t>(found - inside.begin())};
+                }
+                return Ref{RefKind::Adopted, index};
+            }
+            const Record& record = m_records[index];
+            std::vector<Ref> children;
+            children.reserve(record.count);
+            bool fixed = true;
+            for (uint32_t k = 0; k < record.count; ++k) {
+                children.push_back(self(self, m_adopted[record.begin + k]));
+                fixed = fixed && children.back().kind == RefKind::Adopted;
+            }
+            if (fixed && !record.alive) return Ref{RefKind::Adopted, index};
+            Effect::Node node{record.kind, record.start, record.length, static_cast<uint32_t>(effect.refs.size()),
+                              record.count, record.alive};
+            effect.refs.insert(effect.refs.end(), children.begin(), children.end());
+            effect.nodes.push_back(node);
+            return Ref{RefKind::New, static_cast<uint32_t>(effect.nodes.size() - 1)};
+        };
+        for (size_t index = mark; index < m_records.size(); ++index) {
+            if (m_records[index].alive) add(add, static_cast<uint32_t>(index));
+        }
+        return effect;
+    }
+
+    // Does the effect again on the records pending inside [start, end],
+    // which Fits the effect.
+    void Apply(const Effect& effect, const std::vector<uint32_t>& inside, int32_t start, int32_t end) {
+        using RefKind = Effect::RefKind;
+        for (uint32_t position : effect.removed) m_records[inside[position]].alive = false;
+        if (!effect.removed.empty()) {
+            auto first = std::lower_bound(m_byStart.begin(), m_byStart.end(), Key{start, 0});
+            auto last = first;
+            while (last != m_byStart.end() && last->start <= end) ++last;
+            m_byStart.erase(
+                std::remove_if(first, last, [this](const Key& key) { return !m_records[key.index].alive; }), last);
+        }
+        std::vector<uint32_t> made(effect.nodes.size());
+        for (size_t i = 0; i < effect.nodes.size(); ++i) {
+            const Effect::Node& node = effect.nodes[i];
+            const uint32_t begin = static_cast<uint32_t>(m_adopted.size());
+            for (uint32_t k = 0; k < node.refCount; ++k) {
+                const Effect::Ref ref = effect.refs[node.refBegin + k];
+                m_adopted.push_back(ref.kind == RefKind::Before ? inside[ref.value]
+                                    : ref.kind == RefKind::New  ? made[ref.value]
+                                                                : ref.value);
+            }
+            const uint32_t index = static_cast<uint32_t>(m_records.size());
+            made[i] = index;
+            m_records.push_back(Record{node.kind, node.start, node.length, begin, node.refCount, node.pending});
+            if (node.pending) {
+                const Key key{node.start, index};
+                m_byStart.insert(std::upper_bound(m_byStart.begin(), m_byStart.end(), key), key);
+            }
+        }
+    }
+
     // The pending nodes in list order, with their subtrees; the list is
     // empty afterwards.
     std::vector<QScriptNode> TakeAll() {
@@ -156,22 +286,45 @@ PendingList g_statementPending;
 PendingList* g_pExpressionPending = nullptr;
 
 // Every bracketed part is parsed again each time an alternative that holds
-// it matches, and such a parse does nothing but make nodes: the nodes it
-// makes, in their order, depend only on the text and the range, never on
-// what is pending. So the first parse of a range records its node calls and
-// a later parse of the same range replays them, with the same effect on the
-// pending list as parsing again.
-struct MakeCall {
+// it matches, and each level of nested parentheses multiplies that: the
+// parts inside are parsed again for every alternative of every parse around
+// them. Such a parse does nothing but make nodes and parse the bracketed
+// parts inside it, so what it does depends only on the text and the range;
+// and what it does to the pending list depends only on the nodes pending
+// inside the range (their kinds and ranges, in order), since no node it
+// makes reaches further. So the first parse of a range records its steps
+// and its effect on what was pending inside the range. A later parse of the
+// range that finds the same nodes pending there does that effect again at
+// once; one that finds others replays the steps, in which every nested
+// part is again found or replayed. The work of a compile then grows with
+// its text, not with the number of alternatives to the power of its
+// nesting, and it makes the same nodes as parsing every time.
+struct ParseStep {
+    bool nested;
     uint32_t kind;
     int32_t start;
-    int32_t length;
+    // The length of a made node; the end of a nested range.
+    int32_t extent;
 };
+struct RangeParse {
+    std::vector<ParseStep> steps;
+    // The effects seen so far, each for other nodes pending in the range.
+    std::vector<PendingList::Effect> effects;
+    bool complete = false;
+};
+// A range rarely meets more than two states of the list; more are replayed.
+constexpr size_t kMaxEffectsPerRange = 4;
 struct NestedParses {
-    std::vector<MakeCall> calls;
-    std::unordered_map<uint64_t, std::pair<size_t, size_t>> ranges;
+    std::unordered_map<uint64_t, RangeParse> ranges;
+    // The ranges whose first parse is running, innermost last; null while
+    // steps are replayed (they are recorded already).
+    std::vector<RangeParse*> recording;
     void Clear() {
-        calls.clear();
         ranges.clear();
+        recording.clear();
+    }
+    void Note(const ParseStep& step) {
+        if (!recording.empty() && recording.back()) recording.back()->steps.push_back(step);
     }
 };
 NestedParses g_statementParses;
@@ -221,40 +374,68 @@ uint64_t RangeKey(int start, int end) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(start)) << 32) | static_cast<uint32_t>(end);
 }
 
-// Parses [innerStart, innerEnd) with the root, or replays an earlier parse
-// of that range through make.
-void NestedParse(QPatternNode& root, ParseGuard& guard, NestedParses& parses, void (*make)(uint32_t, int, int),
-                 std::u16string_view text, int innerStart, int innerEnd) {
+// Parses [innerStart, innerEnd) with the root into the pending list, or
+// does again what an earlier parse of that range did (through make).
+void NestedParse(QPatternNode& root, ParseGuard& guard, NestedParses& parses, PendingList& pending,
+                 void (*make)(uint32_t, int, int), std::u16string_view text, int innerStart, int innerEnd) {
     if (guard.aborted) return;
-    const uint64_t key = RangeKey(innerStart, innerEnd);
-    auto found = g_bShortcuts ? parses.ranges.find(key) : parses.ranges.end();
-    if (found != parses.ranges.end()) {
-        const auto [first, last] = found->second;
-        // The replayed calls count as work like the parse they stand for.
-        QPatternNode::s_nSteps += last - first;
-        if (QPatternNode::s_nSteps > guard.stepLimit) {
-            guard.aborted = true;
-            return;
-        }
-        for (size_t i = first; i < last; ++i) {
-            const MakeCall call = parses.calls[i];
-            make(call.kind, call.start, call.length);
-        }
+    if (!g_bShortcuts) {
+        if (!MayNest(guard)) return;
+        ++guard.depth;
+        ParseRange(root, guard, text, innerStart, innerEnd);
+        --guard.depth;
         return;
     }
+    parses.Note(ParseStep{true, 0, innerStart, innerEnd});
+    RangeParse& range = parses.ranges[RangeKey(innerStart, innerEnd)];
+    std::vector<uint32_t> inside;
+    pending.Inside(innerStart, innerEnd, inside);
+    if (range.complete) {
+        for (const PendingList::Effect& effect : range.effects) {
+            if (!pending.Fits(inside, effect)) continue;
+            // Doing it again costs as much as the nodes it touches.
+            QPatternNode::s_nSteps += 1 + effect.Size();
+            if (QPatternNode::s_nSteps > guard.stepLimit) {
+                guard.aborted = true;
+                return;
+            }
+            pending.Apply(effect, inside, innerStart, innerEnd);
+            return;
+        }
+    }
     if (!MayNest(guard)) return;
-    const size_t first = parses.calls.size();
+    const size_t mark = pending.Mark();
     ++guard.depth;
-    ParseRange(root, guard, text, innerStart, innerEnd);
+    if (range.complete) {
+        parses.recording.push_back(nullptr);
+        for (const ParseStep& step : range.steps) {
+            if (guard.aborted) break;
+            if (step.nested) {
+                NestedParse(root, guard, parses, pending, make, text, step.start, step.extent);
+            } else {
+                ++QPatternNode::s_nSteps;
+                make(step.kind, step.start, step.extent);
+            }
+        }
+        parses.recording.pop_back();
+    } else {
+        range.steps.clear();
+        parses.recording.push_back(&range);
+        ParseRange(root, guard, text, innerStart, innerEnd);
+        parses.recording.pop_back();
+    }
     --guard.depth;
-    if (!guard.aborted) parses.ranges.emplace(key, std::make_pair(first, parses.calls.size()));
+    if (guard.aborted) return;
+    range.complete = true;
+    if (range.effects.size() < kMaxEffectsPerRange) range.effects.push_back(pending.Capture(mark, inside));
 }
 
 int NestedStatements(std::u16string_view text, int start, int length, char16_t open, char16_t close) {
     int innerStart = 0;
     int innerEnd = 0;
     if (!InnerRange(text, start, length, open, close, innerStart, innerEnd)) return 1;
-    NestedParse(StatementRoot(), g_statementGuard, g_statementParses, MakeStatementNode, text, innerStart, innerEnd);
+    NestedParse(StatementRoot(), g_statementGuard, g_statementParses, g_statementPending, MakeStatementNode, text,
+                innerStart, innerEnd);
     return 1;
 }
 
@@ -347,8 +528,9 @@ int NestAction(std::u16string_view text, int start, int length) {
     int innerStart = 0;
     int innerEnd = 0;
     if (!InnerRange(text, start, length, u'(', u')', innerStart, innerEnd)) return 1;
-    NestedParse(ExpressionRoot(), g_expressionGuard, g_expressionParses, MakeExpressionNode, text, innerStart,
-                innerEnd);
+    if (!g_pExpressionPending) return 1;
+    NestedParse(ExpressionRoot(), g_expressionGuard, g_expressionParses, *g_pExpressionPending, MakeExpressionNode,
+                text, innerStart, innerEnd);
     return 1;
 }
 
@@ -561,13 +743,13 @@ QPatternNode& GetExpressionGrammarRoot() {
 
 void MakeStatementNode(uint32_t kind, int start, int length) {
     g_statementPending.Make(kind, start, length, false);
-    g_statementParses.calls.push_back(MakeCall{kind, start, length});
+    g_statementParses.Note(ParseStep{false, kind, start, length});
 }
 
 void MakeExpressionNode(uint32_t kind, int start, int length) {
     if (!g_pExpressionPending) return;
     g_pExpressionPending->Make(kind, start, length, true);
-    g_expressionParses.calls.push_back(MakeCall{kind, start, length});
+    g_expressionParses.Note(ParseStep{false, kind, start, length});
 }
 
 std::u16string_view TrimScriptSpace(std::u16string_view text) {
@@ -602,9 +784,11 @@ bool MatchExpressionRange(std::u16string_view text, int start, int end, std::vec
     pending.Clear();
     PendingList* const outerPending = g_pExpressionPending;
     const ParseGuard outerGuard = g_expressionGuard;
-    // The recorded parses belong to one text; a parse started inside
-    // another keeps them, since it reads the same text.
-    if (!outerPending) g_expressionParses.Clear();
+    // The recorded parses belong to one text and one list; a parse started
+    // inside another starts its own and gives the outer ones back after.
+    NestedParses outerParses;
+    if (outerPending) std::swap(outerParses, g_expressionParses);
+    g_expressionParses.Clear();
     g_pExpressionPending = &pending;
     g_expressionGuard = ParseGuard{0, false,
                                    std::min(QPatternNode::s_nSteps + WorkBudget(end - start), g_nExpressionStepLimit)};
@@ -613,6 +797,7 @@ bool MatchExpressionRange(std::u16string_view text, int start, int end, std::vec
     const bool complete = !g_expressionGuard.aborted;
     out = pending.TakeAll();
 
+    if (outerPending) std::swap(outerParses, g_expressionParses);
     g_pExpressionPending = outerPending;
     g_expressionGuard = outerGuard;
     if (!complete) g_bTruncated = true;
@@ -652,6 +837,18 @@ void FinishScriptTree(QScriptNode& node, std::u16string_view text, std::u16strin
     for (QScriptNode& child : node.m_children) FinishScriptTree(child, text, nameOut, &node);
 }
 
+int TreeDepth(const QScriptNode& root) {
+    int deepest = 0;
+    std::vector<std::pair<const QScriptNode*, int>> stack{{&root, 1}};
+    while (!stack.empty()) {
+        const auto [node, depth] = stack.back();
+        stack.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const QScriptNode& child : node->m_children) stack.emplace_back(&child, depth + 1);
+    }
+    return deepest;
+}
+
 void CompileScriptText(std::u16string_view text, std::u16string& nameOut, QScriptNode& out, QScriptCompileInfo* info) {
     BuildScriptGrammar();
     // Positions are 32-bit in the compiled form; a longer text is cut.
@@ -686,6 +883,8 @@ void CompileScriptText(std::u16string_view text, std::u16string& nameOut, QScrip
     ParseExpressions(out, text, nullptr);
     g_nExpressionStepLimit = UINT64_MAX;
     FinishScriptTree(out, text, nameOut, nullptr);
+    // The interpreter does not run nodes nested deeper than it allows.
+    if (TreeDepth(out) > QSCRIPT_MAX_DEPTH) g_bTruncated = true;
 
     if (info) {
         info->m_bTruncated = g_bTruncated;

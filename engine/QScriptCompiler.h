@@ -25,18 +25,19 @@ namespace zelk {
 
 // Nested bracketed parts (parentheses, blocks) deeper than this are not
 // parsed: the statement that holds them is dropped and the compile ends
-// there, as at any other text that is no statement. Each bracketed part is
-// parsed once for every alternative that holds it, so the work grows
-// several times with every level of nested parentheses; a compile also
-// stops where its work passes a budget proportional to the script's
-// length, which only absurd nesting reaches. An expression statement that
-// hits the limit is left empty (it runs as nothing).
+// there, as at any other text that is no statement. Every nesting up to
+// the limit compiles in full: a bracketed part is parsed once, however
+// many alternatives hold it, so a compile's work grows with its text. A
+// compile still stops where its work passes a budget proportional to the
+// script's length, which no script within the limit reaches. An expression
+// statement that hits a limit is left empty (it runs as nothing).
 constexpr int QSCRIPT_MAX_NESTING = 200;
 
 // What a compile reports besides its tree.
 struct QScriptCompileInfo {
-    // The nesting or the work limit stopped the compile early; the tree
-    // holds the statements before that point.
+    // A limit stopped the compile or left part of it out: the nesting, the
+    // work budget, the size of an expression, or a tree deeper than the
+    // interpreter runs. The tree holds what was compiled before that point.
     bool m_bTruncated = false;
     // The statements cover the script up to here; the rest was no statement.
     int m_nParsedLength = 0;
@@ -101,5 +102,8 @@ bool MatchExpressionRange(std::u16string_view text, int start, int end, std::vec
 
 // Marks the running compile as truncated (for its QScriptCompileInfo).
 void NoteScriptCompileTruncated();
+
+// The number of levels of a tree, the root counting as one.
+int TreeDepth(const QScriptNode& root);
 
 }  // namespace zelk

@@ -26,8 +26,9 @@ inline constexpr std::u16string_view QSCRIPT_MSG_NO_VARIABLE_NAME = u"type expre
 
 // An expression statement that parses into more nodes than this is left
 // empty (and the compile reported as truncated): regrouped, a chain of
-// operators makes a tree as deep as the chain is long.
-constexpr size_t QSCRIPT_MAX_EXPRESSION_NODES = 1000;
+// operators makes a tree as deep as the chain is long, and a chain of about
+// a thousand terms is already deeper than the interpreter runs.
+constexpr size_t QSCRIPT_MAX_EXPRESSION_NODES = 2000;
 
 // Parses the source range of an expression statement (its children already
 // dropped) into its expression tree. Returns true.

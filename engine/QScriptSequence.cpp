@@ -10,6 +10,7 @@
 #include "engine/QScriptInterpreter.h"
 #include "model/util/FileUtil.h"
 #include "model/util/PathForm.h"
+#include "model/util/QNotifier.h"
 #include "model/util/StringUtil.h"
 #include "platform/QArchive.h"
 
@@ -19,6 +20,8 @@ namespace {
 
 constexpr std::u16string_view kSequenceExtension = u".sequence";
 constexpr char16_t kTextCountTooLarge[] = u"ファイルを書き込めません。要素の数が多すぎます。";
+constexpr char16_t kTextTooDeepToWrite[] = u"ファイルを書き込めません。データの入れ子が深すぎます。";
+constexpr char16_t kTextTooDeepToRead[] = u"ファイルが壊れています。データの入れ子が深すぎます。";
 
 bool EqualsFolded(std::u16string_view text, std::u16string_view lower) {
     return EqualsNoCaseAscii(text, lower);
@@ -101,9 +104,14 @@ const QScriptNode* FindLastKind(const QScriptNode& root, uint32_t kind) {
     return found;
 }
 
-bool SaveNodeRecord(QArchive& ar, const QScriptNode& node) {
-    QArchiveNesting nesting(ar);
-    if (!nesting.Ok()) return false;
+// A compiled tree is as deep as its script nests, which is more than the
+// archive's own bound on nesting; it is bounded here instead, by what the
+// interpreter runs.
+bool SaveNodeRecord(QArchive& ar, const QScriptNode& node, int depth) {
+    if (depth > QSEQ_MAX_TREE_DEPTH) {
+        ar.Fail(kTextTooDeepToWrite);
+        return false;
+    }
     if (node.m_children.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
         ar.Fail(kTextCountTooLarge);
         return false;
@@ -115,14 +123,16 @@ bool SaveNodeRecord(QArchive& ar, const QScriptNode& node) {
     if (!SaveVariables(ar, node.m_variables)) return false;
     ar.WriteInt32(static_cast<int32_t>(node.m_children.size()));
     for (const QScriptNode& child : node.m_children) {
-        if (!SaveNodeRecord(ar, child)) return false;
+        if (!SaveNodeRecord(ar, child, depth + 1)) return false;
     }
     return !ar.Failed();
 }
 
-bool LoadNodeRecord(QArchive& ar, QScriptNode& node, QScriptNode* parent) {
-    QArchiveNesting nesting(ar);
-    if (!nesting.Ok()) return false;
+bool LoadNodeRecord(QArchive& ar, QScriptNode& node, QScriptNode* parent, int depth) {
+    if (depth > QSEQ_MAX_TREE_DEPTH) {
+        ar.Fail(kTextTooDeepToRead);
+        return false;
+    }
     node.m_nKind = ar.ReadUInt32();
     node.m_nStart = ar.ReadInt32();
     node.m_nLength = ar.ReadInt32();
@@ -133,7 +143,7 @@ bool LoadNodeRecord(QArchive& ar, QScriptNode& node, QScriptNode* parent) {
     if (!ar.CheckCount(count, QSEQ_MIN_NODE_BYTES)) return false;
     for (int32_t i = 0; i < count; ++i) {
         node.m_children.emplace_back();
-        if (!LoadNodeRecord(ar, node.m_children.back(), &node)) return false;
+        if (!LoadNodeRecord(ar, node.m_children.back(), &node, depth + 1)) return false;
     }
     // Appending moved the earlier children; their own children still point
     // at the old places.
@@ -210,13 +220,13 @@ bool LoadVariables(QArchive& ar, QScriptVariableList& list) {
 
 bool QScriptNode::Save(QArchive& ar) const {
     if (!ar.IsStoring() || ar.Failed()) return false;
-    return SaveNodeRecord(ar, *this);
+    return SaveNodeRecord(ar, *this, 1);
 }
 
 bool QScriptNode::Load(QArchive& ar, QScriptNode* parent) {
     Reset();
     if (!ar.IsLoading() || ar.Failed()) return false;
-    if (!LoadNodeRecord(ar, *this, parent)) {
+    if (!LoadNodeRecord(ar, *this, parent, 1)) {
         Reset();
         return false;
     }
@@ -281,7 +291,16 @@ bool CompileScript(std::u16string_view sourcePath, QScriptNode& tree, std::u16st
         }
     }
 
-    CompileScriptText(text, nameOut, tree);
+    QScriptCompileInfo compile;
+    CompileScriptText(text, nameOut, tree, &compile);
+    if (compile.m_bTruncated) {
+        // Stored, the cut tree would be taken for the whole script until the
+        // script changes; compiled again, the user hears of it again.
+        NotifyUser(Format(QSEQ_MSG_INCOMPLETE, sourcePath.substr(FileNameStart(sourcePath))),
+                   QMB_OK | QMB_ICONWARNING);
+        result.m_outcome = QSequenceOutcome::Incomplete;
+        return true;
+    }
     if (sequence.empty()) return true;
 
     result.m_outcome = QSequenceOutcome::NotWritten;

@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/QScriptInterpreter.h"
 #include "engine/QScriptNode.h"
 #include "engine/QScriptVariableList.h"
 
@@ -31,6 +32,9 @@ class QArchive;
 // Compiled files larger than this are not read back (the script is
 // compiled instead).
 constexpr std::int64_t QSEQ_MAX_FILE_BYTES = std::int64_t{16} << 20;
+// Trees deeper than this (the root counting as one level) are neither
+// written nor read: the interpreter would not run their deepest nodes.
+constexpr int QSEQ_MAX_TREE_DEPTH = QSCRIPT_MAX_DEPTH;
 
 // The compiled file of a script: the path with its ".menu" or ".content"
 // extension (in any letter case) replaced by ".sequence". Empty for a path
@@ -43,7 +47,12 @@ enum class QSequenceOutcome {
     Written,      // compiled; the ".sequence" file was written
     NotWritten,   // compiled; the ".sequence" file could not be written
     NotCached,    // compiled; this script has no ".sequence" file of its own
+    Incomplete,   // compiled only in part (a limit was hit); nothing stored
 };
+
+// Shown when a compile hits one of its limits; %s is the script's file name.
+inline constexpr std::u16string_view QSEQ_MSG_INCOMPLETE =
+    u"スクリプト「%s」は入れ子が深すぎるか式が長すぎるため、一部をコンパイルできませんでした。";
 
 struct QSequenceInfo {
     // In: the script's last-write time when the caller read its text. When
@@ -60,7 +69,9 @@ struct QSequenceInfo {
 
 // Gives the tree of the script at sourcePath: read from its ".sequence" file
 // when that is current, otherwise compiled from text (the script's content
-// as the caller read it) and stored. nameOut receives the text of the
+// as the caller read it) and stored. A compile that hits one of the
+// compiler's limits is shown to the user once (QSEQ_MSG_INCOMPLETE) and
+// never stored. nameOut receives the text of the
 // script's last "name" call statement in pre-order (for example
 // «name(Top);»), and is left unchanged when there is none. Always true.
 //

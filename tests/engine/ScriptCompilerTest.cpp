@@ -16,6 +16,7 @@
 #include "engine/QScriptInterpreter.h"
 #include "engine/QScriptTreeText.h"
 #include "model/util/QNotifier.h"
+#include "tests/engine/ScriptCompileFixtures.h"
 #include "model/util/QTextEncoding.h"
 
 namespace zelk {
@@ -432,9 +433,9 @@ TEST_F(ScriptCompilerTest, GrammarIsBuiltOnceAndLeavesNoPatterns) {
     ReleasePatterns();
 }
 
-// Nested blocks and parentheses deeper than the limit, and nesting whose
-// parse would take too long, stop the compile before the statement that
-// holds them; nothing overflows the stack.
+// Nested blocks and parentheses deeper than the limit stop the compile
+// before the statement that holds them, and nesting up to it compiles in
+// full; nothing overflows the stack.
 TEST_F(ScriptCompilerTest, DeepNestingGivesATruncatedCompile) {
     auto nested = [](int depth, std::u16string_view open, std::u16string_view inner, std::u16string_view close) {
         std::u16string text;
@@ -454,7 +455,8 @@ TEST_F(ScriptCompilerTest, DeepNestingGivesATruncatedCompile) {
         {nested(QSCRIPT_MAX_NESTING + 50, u"if (a) {", u"x = 1;", u"}"), 0, true},
         {u"y = 1;" + nested(100000, u"(", u"x", u")") + u";", 1, true},
         {nested(100000, u"(", u"", u""), 0, false},  // an open group is no statement
-        {u"x = " + nested(14, u"(", u"a", u")") + u";", 0, true},
+        {u"x = " + nested(QSCRIPT_MAX_NESTING, u"(", u"a", u")") + u";", 1, false},
+        {u"x = " + nested(QSCRIPT_MAX_NESTING + 1, u"(", u"a", u")") + u";", 0, true},
         // A chain of operators regroups into a tree as deep as it is long:
         // a long one is left empty rather than built.
         {u"x = a" + nested(300, u"", u"", u" + a") + u";", 1, false},
@@ -583,23 +585,9 @@ TEST_F(ScriptCompilerTest, ShortcutsLeaveTheResultUnchanged) {
     size_t nodes = 0;
     for (int round = 0; round < 300; ++round) {
         const std::u16string script = RandomScript(random);
-        std::u16string trees[2];
-        std::u16string names[2];
-        QScriptCompileInfo infos[2];
-        std::vector<std::u16string> messages[2];
-        for (int k = 0; k < 2; ++k) {
-            SetScriptCompileShortcuts(k == 0);
-            m_notifier.m_messages.clear();
-            names[k] = u"-";
-            trees[k] = DumpScriptTree(CompileScriptText(script, names[k], &infos[k]), true);
-            messages[k] = m_notifier.m_messages;
-        }
-        const std::string label = WideToUtf8(script);
-        ASSERT_EQ(WideToUtf8(trees[0]), WideToUtf8(trees[1])) << label;
-        ASSERT_EQ(names[0], names[1]) << label;
-        ASSERT_EQ(infos[0].m_nParsedLength, infos[1].m_nParsedLength) << label;
-        ASSERT_EQ(messages[0], messages[1]) << label;
-        nodes += static_cast<size_t>(std::count(trees[0].begin(), trees[0].end(), u'\n'));
+        const test::CompiledBothWays both = test::CompileBothWays(script, m_notifier.m_messages);
+        ASSERT_TRUE(test::SameBothWays(both)) << WideToUtf8(script);
+        nodes += static_cast<size_t>(std::count(both.trees[0].begin(), both.trees[0].end(), u'\n'));
     }
     // The scripts are not all cut short at their first statement.
     EXPECT_GT(nodes, 3000u);

@@ -255,9 +255,9 @@ TEST(ScriptSequenceFormat, HugeCountsAndDeepNestingAreRejected) {
     EXPECT_FALSE(node.Load(varArchive, nullptr));
 
     // Nesting: a chain of nodes each with one child, deeper than any
-    // archive may go.
+    // compiled tree may be.
     Bytes chain;
-    const int depth = QArchive::kMaxNesting + 50;
+    const int depth = QSEQ_MAX_TREE_DEPTH + 50;
     for (int i = 0; i < depth; ++i) {
         Bytes header = EmptyNodeHeader(EXPRESSION_A);
         chain.insert(chain.end(), header.begin(), header.end());
@@ -286,13 +286,13 @@ TEST(ScriptSequenceFormat, TreesBeyondTheNestingLimitAreNotSaved) {
         return root;
     };
     QArchive ok;
-    EXPECT_TRUE(chain(QArchive::kMaxNesting).Save(ok));
+    EXPECT_TRUE(chain(QSEQ_MAX_TREE_DEPTH).Save(ok));
     QArchive back(ok.TakeBuffer());
     QScriptNode loaded;
     EXPECT_TRUE(loaded.Load(back, nullptr));
 
     QArchive tooDeep;
-    EXPECT_FALSE(chain(QArchive::kMaxNesting + 1).Save(tooDeep));
+    EXPECT_FALSE(chain(QSEQ_MAX_TREE_DEPTH + 1).Save(tooDeep));
     EXPECT_TRUE(tooDeep.Failed());
     EXPECT_FALSE(tooDeep.SaveToFile(fs::temp_directory_path() / "zelk-never-written.sequence"));
     EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "zelk-never-written.sequence"));
