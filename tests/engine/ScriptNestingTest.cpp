@@ -152,6 +152,18 @@ TEST_F(ScriptNestingTest, LongScriptsOfNestedConditionsGiveEveryOutput) {
         EXPECT_FALSE(compiled.info.m_bTruncated) << c.label;
         EXPECT_EQ(compiled.rootChildren, c.rootChildren) << c.label;
     }
+
+    // Conditions and loops nested in one another as deep as the limit lets
+    // the innermost condition's parentheses be.
+    const int levels = QSCRIPT_MAX_NESTING - 2;
+    const Compiled ifs = CompileAndRun(u"int x; x = 1;" + Repeat(u"if ((x == 1)) { put(a); ", levels) +
+                                       Repeat(u"}", levels));
+    EXPECT_EQ(ifs.output, std::string(static_cast<size_t>(levels), 'a'));
+    EXPECT_FALSE(ifs.info.m_bTruncated);
+    const Compiled loops = CompileAndRun(u"int i; int n;" + Repeat(u"for (i = 0; (i < 1); i++) { n++; ", levels) +
+                                         Repeat(u"}", levels) + u" replace(n);");
+    EXPECT_EQ(loops.output, std::to_string(levels));
+    EXPECT_FALSE(loops.info.m_bTruncated);
 }
 
 // Nesting up to the limit compiles in full, and the work it takes grows in
