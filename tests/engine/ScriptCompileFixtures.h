@@ -49,7 +49,9 @@ inline ::testing::AssertionResult SameBothWays(const CompiledBothWays& c) {
     if (c.infos[0].m_nParsedLength != c.infos[1].m_nParsedLength) {
         return ::testing::AssertionFailure() << "parsed lengths differ";
     }
-    if (c.infos[0].m_bTruncated != c.infos[1].m_bTruncated) return ::testing::AssertionFailure() << "truncation differs";
+    if (c.infos[0].m_bTruncated != c.infos[1].m_bTruncated) {
+        return ::testing::AssertionFailure() << "truncation differs";
+    }
     if (c.messages[0] != c.messages[1]) return ::testing::AssertionFailure() << "messages differ";
     return ::testing::AssertionSuccess();
 }

@@ -39,7 +39,9 @@ std::u16string Nested(int pairs, std::u16string_view inner) {
     return Repeat(u"(", pairs) + std::u16string(inner) + Repeat(u")", pairs);
 }
 
-std::string Lines(int indent, std::string_view line) { return std::string(static_cast<size_t>(indent), ' ') + std::string(line) + "\n"; }
+std::string Lines(int indent, std::string_view line) {
+    return std::string(static_cast<size_t>(indent), ' ') + std::string(line) + "\n";
+}
 
 struct Compiled {
     std::string tree;
@@ -143,8 +145,8 @@ TEST_F(ScriptNestingTest, LongScriptsOfNestedConditionsGiveEveryOutput) {
         {"one if", u"if (" + condition + u") { put(a); }\n", 103},
         {"an if inside an if",
          u"if (" + condition + u") {\n  if (" + Nested(3, u"x") + u" && " + condition + u") { put(a); }\n}\n", 103},
-        {"a loop and an if", u"for (i = 0; " + Nested(4, u"i < 1") + u"; i++) { if (" + condition + u") { put(a); } }\n",
-         103},
+        {"a loop and an if",
+         u"for (i = 0; " + Nested(4, u"i < 1") + u"; i++) { if (" + condition + u") { put(a); } }\n", 103},
     };
     for (const auto& c : cases) {
         const Compiled compiled = CompileAndRun(u"int i; int x; x = 1;\n" + Repeat(c.copy, 100));
@@ -206,7 +208,9 @@ TEST_F(ScriptNestingTest, NestedScriptsCompileAsTheLongWayDoes) {
         scripts.push_back(ExpressionScript(pairs));
         scripts.push_back(ConditionScript(pairs));
         std::u16string right = u"d";
-        for (int level = 0; level < pairs; ++level) right = u"(a" + std::u16string(level % 2 ? u" * " : u" + ") + right + u")";
+        for (int level = 0; level < pairs; ++level) {
+            right = u"(a" + std::u16string(level % 2 ? u" * " : u" + ") + right + u")";
+        }
         scripts.push_back(u"y = " + right + u" * (" + Nested(pairs - 1, u"b") + u");");
         scripts.push_back(u"if (" + Nested(pairs, u"a") + u" && (" + Nested(pairs - 1, u"b || c") + u")) { if (" +
                           Nested(pairs, u"x") + u") { put(" + Nested(pairs, u"y") + u"); } } else { x = (1); }");
