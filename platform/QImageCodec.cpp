@@ -119,6 +119,13 @@ QImageResult ReadJpegLayout(std::span<const std::uint8_t> b, JpegLayout& layout)
             if (length < 8) return Fail(QImageStatus::Damaged, "JPEG frame header is short");
             layout.height = Be16(&b[p + 3]);
             layout.width = Be16(&b[p + 5]);
+            // libjpeg takes up to 10 components, and a progressive file
+            // keeps 2 bytes a sample of each for the whole image; OpenCV
+            // makes images of 1, 3 or 4.
+            const std::uint8_t components = b[p + 7];
+            if (components < 1 || components > 4) {
+                return Fail(QImageStatus::Damaged, "JPEG has an unsupported number of components");
+            }
             haveFrame = true;
         }
         if (marker == 0xDA) {  // start of scan: the entropy-coded data follows
@@ -140,6 +147,100 @@ bool JpegHasEndMarker(std::span<const std::uint8_t> b, std::size_t from) {
         if (b[i] == 0xFF && b[i + 1] == 0xD9) return true;
     }
     return false;
+}
+
+// ---- what the decoders are handed ---------------------------------------
+//
+// libpng allocates a text, profile or Exif chunk's whole claimed length
+// before it reads the chunk, and only warns when the length is over its own
+// limit; OpenCV has libjpeg keep every APP1 segment in memory. Neither
+// affects the pixels. So the decoders get a copy of the file without such
+// parts, checked on the way: every length against the bytes left. What a
+// decoder then allocates is the pixel buffer (capped by the header check)
+// and working memory proportional to it.
+
+// A chunk type is four ASCII letters; bit 5 of the first is clear for a
+// critical chunk, one a decoder may not skip.
+bool IsPngChunkType(const std::uint8_t* type) {
+    for (int i = 0; i < 4; ++i) {
+        const std::uint8_t c = type[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    return true;
+}
+
+// The signature, the critical chunks and the transparency table ("tRNS",
+// which gives a palette or colour its alpha), up to and with "IEND". Every
+// other ancillary chunk is left out: OpenCV reads neither gamma, colour
+// profiles, text nor time.
+QImageResult KeepPngPixelChunks(std::span<const std::uint8_t> b, std::vector<std::uint8_t>& kept) {
+    static const char* const kCritical[] = {"IHDR", "PLTE", "IDAT", "IEND"};
+    kept.assign(b.begin(), b.begin() + 8);
+    std::size_t p = 8;
+    while (p < b.size()) {
+        if (b.size() - p < 12) return Fail(QImageStatus::Damaged, "PNG chunk is truncated");
+        const std::uint32_t length = Be32(&b[p]);
+        const std::uint8_t* type = &b[p + 4];
+        if (length > 0x7FFFFFFFu || length > b.size() - p - 12) {
+            return Fail(QImageStatus::Damaged, "PNG chunk is longer than the file");
+        }
+        if (!IsPngChunkType(type)) return Fail(QImageStatus::Damaged, "PNG chunk type is invalid");
+        const std::size_t end = p + 12 + length;
+        const bool bCritical = (type[0] & 0x20) == 0;
+        if (bCritical) {
+            const bool bKnown = std::any_of(std::begin(kCritical), std::end(kCritical),
+                                            [&](const char* name) { return std::memcmp(type, name, 4) == 0; });
+            if (!bKnown) return Fail(QImageStatus::Damaged, "PNG has an unknown critical chunk");
+        }
+        if (bCritical || std::memcmp(type, "tRNS", 4) == 0) kept.insert(kept.end(), b.begin() + p, b.begin() + end);
+        if (std::memcmp(type, "IEND", 4) == 0) return {};
+        p = end;
+    }
+    // No "IEND": the decoder says what it makes of the rest.
+    return {};
+}
+
+// APP1 to APP13, APP15 and comments: Exif, XMP, colour profiles, vendor
+// data. APP0 (JFIF) and APP14 (Adobe) stay, since libjpeg takes the colour
+// space of the samples from them.
+bool IsJpegMetadataMarker(std::uint8_t m) { return (m >= 0xE1 && m <= 0xED) || m == 0xEF || m == 0xFE; }
+
+// The file without its metadata segments, wherever they stand (before the
+// frame or between the scans of a progressive file). Stray bytes, fill
+// bytes and the entropy-coded data are copied as they are, so the decoder
+// sees the same image and the same damage.
+QImageResult KeepJpegPixelSegments(std::span<const std::uint8_t> b, std::vector<std::uint8_t>& kept) {
+    kept.clear();
+    kept.reserve(b.size());
+    kept.insert(kept.end(), b.begin(), b.begin() + 2);  // SOI
+    std::size_t p = 2;
+    while (p < b.size()) {
+        if (b[p] != 0xFF) {
+            kept.push_back(b[p++]);
+            continue;
+        }
+        std::size_t q = p;
+        while (q < b.size() && b[q] == 0xFF) ++q;  // fill bytes
+        if (q >= b.size()) break;
+        const std::uint8_t marker = b[q];
+        const bool bNoLength = marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9);
+        if (bNoLength) {
+            // In a scan FF 00 is a stuffed data byte and RSTn a restart.
+            kept.insert(kept.end(), b.begin() + p, b.begin() + q + 1);
+            p = q + 1;
+            if (marker == 0xD9) return {};  // EOI
+            continue;
+        }
+        if (b.size() - q - 1 < 2) break;
+        const std::size_t length = Be16(&b[q + 1]);
+        if (length < 2 || length > b.size() - q - 1) return Fail(QImageStatus::Damaged, "JPEG segment is truncated");
+        const std::size_t end = q + 1 + length;
+        if (!IsJpegMetadataMarker(marker)) kept.insert(kept.end(), b.begin() + p, b.begin() + end);
+        p = end;
+    }
+    // Cut short: the decoder makes of the rest what it did before.
+    kept.insert(kept.end(), b.begin() + p, b.end());
+    return {};
 }
 
 // Where the parts of a GIF lie, found by walking its blocks. Only the
@@ -720,12 +821,19 @@ QImageResult DecodeImageBytes(std::span<const std::uint8_t> bytes, QBgraImage& p
             if (QImageResult r = ReadGifLayout(bytes, layout); !r) return r;
             return DecodeGif(bytes, layout, limits, pixels, info);
         }
+        // A BMP is handed over as it is: its decoder allocates a palette of
+        // at most 256 entries and buffers of one row.
+        if (format == QImageFormat::Bmp) return DecodeWithOpenCv(bytes, format, width, height, pixels, info);
+        std::vector<std::uint8_t> kept;
         if (format == QImageFormat::Jpeg) {
             JpegLayout layout;
             if (QImageResult r = ReadJpegLayout(bytes, layout); !r) return r;
             if (!JpegHasEndMarker(bytes, layout.scanStart)) return Fail(QImageStatus::Damaged, "JPEG is truncated");
+            if (QImageResult r = KeepJpegPixelSegments(bytes, kept); !r) return r;
+        } else {
+            if (QImageResult r = KeepPngPixelChunks(bytes, kept); !r) return r;
         }
-        return DecodeWithOpenCv(bytes, format, width, height, pixels, info);
+        return DecodeWithOpenCv(kept, format, width, height, pixels, info);
     });
     if (!result) {
         pixels.Clear();
