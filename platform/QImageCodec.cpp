@@ -246,12 +246,14 @@ QImageResult KeepJpegPixelSegments(std::span<const std::uint8_t> b, std::vector<
 // Where the parts of a GIF lie, found by walking its blocks. Only the
 // header, the first image and the graphic control extension just before it
 // are handed to giflib, so a file with thousands of frames or extension
-// blocks costs no more memory than its first image.
+// blocks costs no more memory than its first image. The control extension
+// goes as its one block of four bytes: giflib keeps every further
+// sub-block in memory, and reads the control from that block alone.
 struct GifLayout {
     std::int64_t screenWidth = 0;
     std::int64_t screenHeight = 0;
     std::size_t headerEnd = 0;  // after the screen descriptor and global table
-    std::size_t controlStart = 0, controlEnd = 0;
+    std::size_t controlData = 0;  // the control's four bytes, 0 when there is none
     std::size_t imageStart = 0, imageEnd = 0;
     std::int64_t left = 0, top = 0, width = 0, height = 0;
 
@@ -286,11 +288,9 @@ QImageResult ReadGifLayout(std::span<const std::uint8_t> b, GifLayout& layout) {
         if (kind == 0x21) {  // extension: label, then sub-blocks
             if (p >= b.size()) break;
             const std::uint8_t label = b[p++];
+            const std::size_t firstBlock = p;
             if (!SkipGifSubBlocks(b, p)) break;
-            if (label == GRAPHICS_EXT_FUNC_CODE) {
-                layout.controlStart = start;
-                layout.controlEnd = p;
-            }
+            if (label == GRAPHICS_EXT_FUNC_CODE) layout.controlData = b[firstBlock] == 4 ? firstBlock + 1 : 0;
         } else if (kind == 0x2C) {  // image descriptor
             if (b.size() - p < 9) break;
             layout.left = Le16(&b[p]);
@@ -399,9 +399,11 @@ QImageResult DecodeGif(std::span<const std::uint8_t> bytes, const GifLayout& lay
     if (QImageResult r = CheckSize(layout.width, layout.height, limits); !r) return r;
 
     std::vector<std::uint8_t> stream(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(layout.headerEnd));
-    if (layout.controlEnd > layout.controlStart) {
-        stream.insert(stream.end(), bytes.begin() + static_cast<std::ptrdiff_t>(layout.controlStart),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(layout.controlEnd));
+    if (layout.controlData > 0) {
+        const std::uint8_t* control = bytes.data() + layout.controlData;
+        stream.insert(stream.end(), {0x21, GRAPHICS_EXT_FUNC_CODE, 4});
+        stream.insert(stream.end(), control, control + 4);
+        stream.push_back(0);
     }
     stream.insert(stream.end(), bytes.begin() + static_cast<std::ptrdiff_t>(layout.imageStart),
                   bytes.begin() + static_cast<std::ptrdiff_t>(layout.imageEnd));

@@ -12,6 +12,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -810,7 +811,7 @@ TEST(ImageCodecMemory, LengthsBeyondTheFileAreRefusedWithoutAllocating) {
 // Metadata that the file really holds is left out of decoding: the pixels
 // are those of the same file without it, alpha from a transparency table
 // included, and the decoder allocates nothing in proportion to it.
-TEST(ImageCodecMemory, MetadataIsLeftOutAndThePixelsStay) {
+TEST_F(ImageCodec, MetadataIsLeftOutOfDecodingAndThePixelsStay) {
     const cv::Mat picture = MakePicture(64, 48, 3);
     const Bytes png = Encode(".png", picture);
     const Bytes jpeg = Encode(".jpg", picture);
@@ -844,25 +845,44 @@ TEST(ImageCodecMemory, MetadataIsLeftOutAndThePixelsStay) {
     for (const Bytes& chunk : {PngChunk("IDAT", deflated), PngChunk("IEND", {})})
         palette.insert(palette.end(), chunk.begin(), chunk.end());
 
+    // A GIF whose control extension (transparent entry 2) goes on with
+    // 100 MB of further sub-blocks.
+    const Bytes gif = ReadBytes(MakeGif(40, 30, 2));
+    Bytes gifWithLongControl = gif;
+    const std::uint8_t controlHead[] = {0x21, 0xF9, 0x04};
+    const auto control = std::search(gifWithLongControl.begin(), gifWithLongControl.end(), std::begin(controlHead),
+                                     std::end(controlHead));
+    ASSERT_NE(control, gifWithLongControl.end());
+    Bytes subBlocks;
+    for (int i = 0; i < 400000; ++i) {
+        subBlocks.push_back(255);
+        subBlocks.resize(subBlocks.size() + 255, 'g');
+    }
+    gifWithLongControl.insert(control + 7, subBlocks.begin(), subBlocks.end());  // before its terminator
+
     auto decode = [](const Bytes& bytes, QBgraImage& pixels) {
         QImageFileInfo info;
         const QImageResult r = DecodeImageBytes(bytes, pixels, info);
         EXPECT_TRUE(r) << r.m_strDetail;
     };
-    QBgraImage plainPng, plainJpeg;
+    QBgraImage plainPng, plainJpeg, plainGif;
     decode(png, plainPng);
     decode(jpeg, plainJpeg);
+    decode(gif, plainGif);
 
     PeakMemory memory;
     memory.Start();
-    QBgraImage fromText, fromExif, fromPalette;
+    QBgraImage fromText, fromExif, fromPalette, fromGif;
     decode(pngWithText, fromText);
     decode(jpegWithExif, fromExif);
     decode(palette, fromPalette);
+    decode(gifWithLongControl, fromGif);
     EXPECT_LT(memory.GrowthMb(), 16);
 
     EXPECT_EQ(fromText.m_bytes, plainPng.m_bytes);
     EXPECT_EQ(fromExif.m_bytes, plainJpeg.m_bytes);
+    EXPECT_EQ(fromGif.m_bytes, plainGif.m_bytes);
+    EXPECT_EQ(fromGif.Row(0)[3 + 4 * 4], 0);  // index 2: transparent
     EXPECT_EQ(fromPalette.m_bytes, (Bytes{0, 0, 255, 0, 255, 0, 0, 255}));
 }
 
