@@ -783,8 +783,24 @@ TEST(ImageCodecMemory, LengthsBeyondTheFileAreRefusedWithoutAllocating) {
     jpegApp1.insert(jpegApp1.end(), {0xFF, 0xE1, 0xFF, 0xFF, 'E', 'x', 'i', 'f', 0, 0});
     jpegApp1.insert(jpegApp1.end(), jpeg.begin() + 2, jpeg.begin() + 40);
 
+    // A 4 x 4 BMP of 8 bits whose colour count or pixel offset is absurd.
+    auto bmp = [](std::uint32_t colours, std::uint32_t offset) {
+        Bytes v = {'B', 'M'};
+        auto le32 = [&v](std::uint32_t x) {
+            for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
+        };
+        le32(14 + 40 + 1024 + 16);
+        le32(0);
+        le32(offset);
+        for (std::uint32_t x : {40u, 4u, 4u, 0x00080001u, 0u, 16u, 2835u, 2835u, colours, 0u}) le32(x);
+        v.resize(v.size() + 1024 + 16, 0);
+        return v;
+    };
+
     const std::pair<const char*, Bytes> files[] = {
         {"41-byte PNG with a text chunk of 1.6 GB", bare},
+        {"BMP of 4 billion colours", bmp(0xFFFFFFFFu, 14 + 40 + 1024)},
+        {"BMP whose pixels lie 2 GB on", bmp(0, 0x7FFFFFF0u)},
         {"1 x 1 PNG, text chunk of 2 GB before the pixels", AfterIhdr(onePixel, textHeader)},
         {"1 x 1 PNG, text chunk of 2 GB after the pixels", BeforeIend(onePixel, textHeader)},
         {"1 x 1 PNG, colour profile of 2 GB", AfterIhdr(onePixel, profileHeader)},
