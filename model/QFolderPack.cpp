@@ -371,6 +371,9 @@ int WriteRecord(const QPackedFolder& pack, std::span<const std::uint8_t> source,
     // Each record names one level below its parent (checked when read), so
     // the folder is made as that one level.
     const std::u16string folder = Join(base, pack.m_strRelativePath);
+    // errno tells why, when the making fails in a system call; otherwise
+    // (something else in the way) it must not say what an earlier call did.
+    errno = 0;
     if (!MakeRealFolder(folder)) {
         const int nError = errno;
         const bool bHeld = pHeld && pParent && IsUnholdableNameError(nError) &&
@@ -386,6 +389,7 @@ int WriteRecord(const QPackedFolder& pack, std::span<const std::uint8_t> source,
     for (const QPackedFile& file : pack.m_files) {
         const std::u16string path = Join(folder, file.m_strName);
         const bool bInside = file.m_nOffset <= source.size() && file.m_nLength <= source.size() - file.m_nOffset;
+        errno = 0;
         if (bInside && WriteRealFile(path, source.data() + file.m_nOffset, file.m_nLength)) {
             ++nWritten;
             continue;
