@@ -7,6 +7,7 @@
 #include "model/util/StringUtil.h"
 #include "platform/QCrypto.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace zelk {
@@ -75,10 +76,16 @@ std::int64_t LeadingDecimalValue(std::u16string_view text) {
     return bNegative ? -value : value;
 }
 
-bool ReadCount(QIniFile& file, std::u16string_view section, std::u16string_view key, int nMax, int& count) {
-    count = file.GetInt(section, key);
-    if (count < 0 || count > nMax) return Reject(file, kMsgBadParameter, section, key);
-    return true;
+// The number of entries that a count key gives. A negative count means
+// none, as a loop from 1 to it runs no time; one beyond what any real
+// definition holds is damage. A definition file shows at most one message,
+// so bReport is false once another part has shown one.
+bool ReadCount(QIniFile& file, std::u16string_view section, std::u16string_view key, int nMax, int& count,
+               bool bReport = true) {
+    count = std::max(file.GetInt(section, key), 0);
+    if (count <= nMax) return true;
+    count = 0;
+    return bReport ? Reject(file, kMsgBadParameter, section, key) : false;
 }
 
 void WipeString(std::u16string& text) {
@@ -307,12 +314,12 @@ void QDataSourceAffiliate::Clear() {
     m_linkFormats.clear();
 }
 
-bool QDataSourceAffiliate::Load(QIniFile& file) {
+bool QDataSourceAffiliate::Load(QIniFile& file, bool bReport) {
     const std::u16string_view section = kDefAffiliateSection;
     m_strSellerId = file.GetString(section, u"販売店ID");
     m_strAccessKey = file.GetString(section, u"WSアクセスキー");
     int count = 0;
-    if (!ReadCount(file, section, u"アフィリエイトリンク形式数", kMaxAffiliateLinks, count)) return false;
+    if (!ReadCount(file, section, u"アフィリエイトリンク形式数", kMaxAffiliateLinks, count, bReport)) return false;
     for (int i = 1; i <= count; ++i) {
         m_linkFormats.push_back(file.GetString(section, Format(u"アフィリエイトリンク%d", i)));
     }
@@ -338,7 +345,7 @@ bool QDataSource::LoadDefinition(std::u16string_view path, std::u16string_view s
     // All three parts are read even when one fails, so that what could be
     // read is there for inspection; the source is dropped all the same.
     const bool r1 = m_db.Load(file);
-    const bool r2 = m_affiliate.Load(file);
+    const bool r2 = m_affiliate.Load(file, r1);
     const bool r3 = m_ftp.Load(file);
     m_strDefinitionFile = std::u16string(path);
     m_strSettingsPrefix = std::u16string(settingsPrefix);

@@ -9,9 +9,10 @@
 //
 // A definition is untrusted input: every count and column code it gives is
 // range-checked while it is read, so that the conversion of CSV files and the
-// in-memory table can use them without checking again. A definition that is
-// rejected is reported once through NotifyUser (naming the file, section and
-// key) and the data source is dropped. The FTP password is held in plain
+// in-memory table can use them without checking again; a negative entry
+// count means no entries. A definition that is rejected is reported once
+// through NotifyUser (naming the file, section and key; one message a file
+// at most) and the data source is dropped. The FTP password is held in plain
 // text in memory only; it is never shown or logged, and it is stored in the
 // file only in its protected form (model/QProtectedPassword.h).
 
@@ -157,9 +158,11 @@ class QDataSourceAffiliate {
 public:
     void Clear();
 
-    // Reads the seller ID, the access key and the link formats 1 to n. false
-    // (with a message) only for a link count out of range.
-    bool Load(QIniFile& file);
+    // Reads the seller ID, the access key and the link formats 1 to n (none
+    // for a negative n). false only for a link count beyond
+    // kMaxAffiliateLinks, with a message when bReport is set (a definition
+    // whose other part has already shown one shows no second).
+    bool Load(QIniFile& file, bool bReport = true);
 
     std::u16string m_strSellerId;   // 販売店ID
     std::u16string m_strAccessKey;  // WSアクセスキー

@@ -141,8 +141,28 @@ ReadResult ReadWholeFile(std::u16string_view path, std::vector<std::uint8_t>& by
     return ReadResult::Ok;
 }
 
+// One entry of a record in the order it is written: a real one (by its
+// index in the listing) or a held one.
+struct RecordEntry {
+    std::u16string_view name;
+    std::size_t nIndex = 0;
+    const QHeldPackEntry* pHeld = nullptr;
+};
+
+// The real entries' names and the held entries in one name order.
+std::vector<RecordEntry> InNameOrder(const std::vector<std::u16string_view>& names,
+                                     const std::vector<const QHeldPackEntry*>& held) {
+    std::vector<RecordEntry> entries;
+    entries.reserve(names.size() + held.size());
+    for (std::size_t i = 0; i < names.size(); ++i) entries.push_back({names[i], i, nullptr});
+    for (const QHeldPackEntry* pEntry : held) entries.push_back({pEntry->m_strName, 0, pEntry});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const RecordEntry& a, const RecordEntry& b) { return CompareNames(a.name, b.name) < 0; });
+    return entries;
+}
+
 void StoreRecord(QArchive& ar, std::u16string_view folder, std::u16string_view relative, int nDepth,
-                 QFolderPackReport& report, unsigned nOptions) {
+                 QFolderPackReport& report, unsigned nOptions, std::span<const QHeldPackEntry> held) {
     ar.WriteString(relative);
 
     struct stat info {};
@@ -150,10 +170,22 @@ void StoreRecord(QArchive& ar, std::u16string_view folder, std::u16string_view r
     Listing listing;
     if (bExists) listing = ListPackable(folder, report, nOptions);
 
+    // Entries held from the open go back into the record of their folder
+    // while it exists, unless a real entry of the same name has come since.
+    std::vector<const QHeldPackEntry*> heldFolders, heldFiles;
+    for (const QHeldPackEntry& entry : held) {
+        if (!bExists || entry.m_strFolder != relative) continue;
+        const std::vector<std::u16string>& names = entry.m_bFolder ? listing.folders : listing.files;
+        if (std::find(names.begin(), names.end(), entry.m_strName) != names.end()) continue;
+        (entry.m_bFolder ? heldFolders : heldFiles).push_back(&entry);
+    }
+
     // A reader refuses records nested deeper than the archive allows.
     if (nDepth >= QArchive::kMaxNesting) {
         for (const std::u16string& name : listing.folders) report.m_leftOut.push_back(Join(folder, name));
+        for (const QHeldPackEntry* pEntry : heldFolders) report.m_leftOut.push_back(Join(folder, pEntry->m_strName));
         listing.folders.clear();
+        heldFolders.clear();
     }
 
     // The files are read before the counts are written, so that a file that
@@ -177,11 +209,26 @@ void StoreRecord(QArchive& ar, std::u16string_view folder, std::u16string_view r
         }
     }
 
-    ar.WriteInt32(static_cast<std::int32_t>(listing.folders.size()));
-    ar.WriteInt32(static_cast<std::int32_t>(files.size()));
-    for (const std::u16string& name : listing.folders)
-        StoreRecord(ar, Join(folder, name), Join(relative, name), nDepth + 1, report, nOptions);
-    for (auto& [name, bytes] : files) {
+    ar.WriteInt32(static_cast<std::int32_t>(listing.folders.size() + heldFolders.size()));
+    ar.WriteInt32(static_cast<std::int32_t>(files.size() + heldFiles.size()));
+    const std::vector<std::u16string_view> folderNames(listing.folders.begin(), listing.folders.end());
+    for (const RecordEntry& entry : InNameOrder(folderNames, heldFolders)) {
+        if (entry.pHeld) {
+            ar.WriteBytes(entry.pHeld->m_record.data(), entry.pHeld->m_record.size());
+            continue;
+        }
+        const std::u16string& name = listing.folders[entry.nIndex];
+        StoreRecord(ar, Join(folder, name), Join(relative, name), nDepth + 1, report, nOptions, held);
+    }
+    std::vector<std::u16string_view> fileNames;
+    fileNames.reserve(files.size());
+    for (const auto& file : files) fileNames.push_back(file.first);
+    for (const RecordEntry& entry : InNameOrder(fileNames, heldFiles)) {
+        if (entry.pHeld) {
+            ar.WriteBytes(entry.pHeld->m_record.data(), entry.pHeld->m_record.size());
+            continue;
+        }
+        auto& [name, bytes] = files[entry.nIndex];
         ar.WriteString(name);
         ar.WriteUInt32(static_cast<std::uint32_t>(bytes.size()));
         ar.WriteBytes(bytes.data(), bytes.size());
@@ -207,6 +254,7 @@ bool ReadRecord(QArchive& ar, const std::u16string* pParent, std::u16string_view
     QArchiveNesting nesting(ar);
     if (!nesting.Ok()) return false;
 
+    pack.m_nRecordOffset = ar.GetPosition();
     pack.m_strRelativePath = ar.ReadString();
     if (ar.Failed()) return false;
     const std::u16string& relative = pack.m_strRelativePath;
@@ -235,6 +283,7 @@ bool ReadRecord(QArchive& ar, const std::u16string* pParent, std::u16string_view
     }
     for (std::int32_t i = 0; i < nFiles; ++i) {
         QPackedFile file;
+        file.m_nRecordOffset = ar.GetPosition();
         file.m_strName = ar.ReadString();
         file.m_nLength = ar.ReadUInt32();
         if (ar.Failed()) return false;
@@ -249,6 +298,7 @@ bool ReadRecord(QArchive& ar, const std::u16string* pParent, std::u16string_view
         if ((nOptions & QPACK_SKIP_SCRIPT_CACHES) && IsScriptCacheName(file.m_strName)) continue;
         pack.m_files.push_back(std::move(file));
     }
+    pack.m_nRecordEnd = ar.GetPosition();
     return true;
 }
 
@@ -294,25 +344,61 @@ bool WriteRealFile(std::u16string_view path, const std::uint8_t* data, std::size
     return bOk;
 }
 
+// The error of a name that this system cannot hold: too long for the file
+// system (or the whole path too long), or not a name it accepts.
+bool IsUnholdableNameError(int nError) { return nError == ENAMETOOLONG || nError == EILSEQ; }
+
+// Holds the record that lies at [nBegin, nEnd) of source as an entry of the
+// folder record parent; false when the record does not lie in source.
+bool HoldRecord(std::span<const std::uint8_t> source, std::size_t nBegin, std::size_t nEnd,
+                std::u16string_view parent, std::u16string_view name, bool bFolder,
+                std::vector<QHeldPackEntry>& held) {
+    if (nBegin >= nEnd || nEnd > source.size()) return false;
+    QHeldPackEntry entry;
+    entry.m_strFolder = std::u16string(parent);
+    entry.m_strName = std::u16string(name);
+    entry.m_bFolder = bFolder;
+    entry.m_record.assign(source.begin() + static_cast<std::ptrdiff_t>(nBegin),
+                          source.begin() + static_cast<std::ptrdiff_t>(nEnd));
+    held.push_back(std::move(entry));
+    return true;
+}
+
+// Unpacks one record. pParent is the relative path of the record that holds
+// it, null for the top.
 int WriteRecord(const QPackedFolder& pack, std::span<const std::uint8_t> source, std::u16string_view base,
-                QFolderPackReport& report) {
+                QFolderPackReport& report, std::vector<QHeldPackEntry>* pHeld, const std::u16string* pParent) {
     // Each record names one level below its parent (checked when read), so
     // the folder is made as that one level.
     const std::u16string folder = Join(base, pack.m_strRelativePath);
+    // errno tells why, when the making fails in a system call; otherwise
+    // (something else in the way) it must not say what an earlier call did.
+    errno = 0;
     if (!MakeRealFolder(folder)) {
-        report.m_notCreated.push_back(folder);
+        const int nError = errno;
+        const bool bHeld = pHeld && pParent && IsUnholdableNameError(nError) &&
+                           HoldRecord(source, pack.m_nRecordOffset, pack.m_nRecordEnd, *pParent,
+                                      std::u16string_view(pack.m_strRelativePath).substr(pParent->size() + 1), true,
+                                      *pHeld);
+        (bHeld ? report.m_held : report.m_notCreated).push_back(folder);
         return 0;
     }
     int nWritten = 0;
     for (const QPackedFolder& sub : pack.m_folders)
-        nWritten += WriteRecord(sub, source, base, report);
+        nWritten += WriteRecord(sub, source, base, report, pHeld, &pack.m_strRelativePath);
     for (const QPackedFile& file : pack.m_files) {
         const std::u16string path = Join(folder, file.m_strName);
         const bool bInside = file.m_nOffset <= source.size() && file.m_nLength <= source.size() - file.m_nOffset;
-        if (bInside && WriteRealFile(path, source.data() + file.m_nOffset, file.m_nLength))
+        errno = 0;
+        if (bInside && WriteRealFile(path, source.data() + file.m_nOffset, file.m_nLength)) {
             ++nWritten;
-        else
-            report.m_notCreated.push_back(path);
+            continue;
+        }
+        const int nError = errno;
+        const bool bHeld = bInside && pHeld && IsUnholdableNameError(nError) &&
+                           HoldRecord(source, file.m_nRecordOffset, file.m_nOffset + file.m_nLength,
+                                      pack.m_strRelativePath, file.m_strName, false, *pHeld);
+        (bHeld ? report.m_held : report.m_notCreated).push_back(path);
     }
     return nWritten;
 }
@@ -348,7 +434,7 @@ void StoreEmptyFolderRecord(QArchive& ar, std::u16string_view relativePath) {
 }
 
 bool StoreFolderTree(QArchive& ar, std::u16string_view folder, std::u16string_view base, QFolderPackReport& report,
-                     unsigned nOptions) {
+                     unsigned nOptions, std::span<const QHeldPackEntry> held) {
     if (!ar.IsStoring() || ar.Failed()) return false;
     // The path relative to the work folder: what follows base and its "\".
     std::u16string_view relative;
@@ -360,7 +446,7 @@ bool StoreFolderTree(QArchive& ar, std::u16string_view folder, std::u16string_vi
         StoreEmptyFolderRecord(ar, relative);
         return !ar.Failed();
     }
-    StoreRecord(ar, folder, relative, 1, report, nOptions);
+    StoreRecord(ar, folder, relative, 1, report, nOptions, held);
     return !ar.Failed();
 }
 
@@ -375,7 +461,7 @@ bool ReadFolderPack(QArchive& ar, std::u16string_view topPath, QPackedFolder& pa
 }
 
 int WriteFolderPack(const QPackedFolder& pack, std::span<const std::uint8_t> source, std::u16string_view base,
-                    QFolderPackReport& report) {
+                    QFolderPackReport& report, std::vector<QHeldPackEntry>* pHeld) {
     // Only a record that ReadFolderPack accepted may be written; the same
     // checks again keep a hand-made one from leaving the folder.
     const auto valid = [](const auto& self, const QPackedFolder& folder, const std::u16string* pParent) -> bool {
@@ -406,7 +492,7 @@ int WriteFolderPack(const QPackedFolder& pack, std::span<const std::uint8_t> sou
         report.m_notCreated.push_back(std::u16string(base));
         return 0;
     }
-    return WriteRecord(pack, source, base, report);
+    return WriteRecord(pack, source, base, report, pHeld, nullptr);
 }
 
 bool LoadFolderTree(QArchive& ar, std::u16string_view base, std::u16string_view topPath, QFolderPackReport& report,
@@ -433,6 +519,13 @@ std::vector<std::u16string> FolderPackMessages(const QFolderPackReport& report) 
     if (!report.m_notCreated.empty()) {
         std::u16string text = u"ファイル作成失敗";
         AppendPathList(text, report.m_notCreated);
+        messages.push_back(std::move(text));
+    }
+    if (!report.m_held.empty()) {
+        std::u16string text =
+            u"次のファイルやフォルダは名前が長すぎるため展開できませんでした。"
+            u"プロジェクト ファイルにはそのまま残り、次の保存でもそのまま保存されます。";
+        AppendPathList(text, report.m_held);
         messages.push_back(std::move(text));
     }
     return messages;

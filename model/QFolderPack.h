@@ -24,6 +24,13 @@
 // ".." or a separator where it must not, or leaves its parent is refused,
 // and nothing is written through a link found on the way.
 //
+// An entry that this system cannot make under its name (a name longer than
+// the file system allows, such as 100 Japanese letters: 104 UTF-16 units
+// where the project was made, 304 bytes in UTF-8 here) is not lost: its
+// record is held as read, byte for byte, and written back into its folder's
+// record at the next save. It stays out of the folders meanwhile, and the
+// open tells the user which entries were held.
+//
 // Compiled script caches (".sequence" files beside the template's
 // scripts) are neither stored nor unpacked with the option
 // QPACK_SKIP_SCRIPT_CACHES: they are rebuilt from the scripts, and one
@@ -44,18 +51,33 @@ class QArchive;
 inline constexpr unsigned QPACK_SKIP_SCRIPT_CACHES = 0x1;
 
 // A file record as read: its name and where its bytes lie in the archive's
-// buffer.
+// buffer (the record starts at m_nRecordOffset, the file's bytes at
+// m_nOffset).
 struct QPackedFile {
     std::u16string m_strName;
+    std::size_t m_nRecordOffset = 0;
     std::size_t m_nOffset = 0;
     std::uint32_t m_nLength = 0;
 };
 
-// A folder record as read, with its sub-folders and files.
+// A folder record as read, with its sub-folders and files, and where the
+// whole record lies in the archive's buffer.
 struct QPackedFolder {
     std::u16string m_strRelativePath;
     std::vector<QPackedFolder> m_folders;
     std::vector<QPackedFile> m_files;
+    std::size_t m_nRecordOffset = 0;
+    std::size_t m_nRecordEnd = 0;
+};
+
+// A record that could not be unpacked because this system cannot hold its
+// name: a file record, or a folder record with all it holds, as the bytes
+// it was read from.
+struct QHeldPackEntry {
+    std::u16string m_strFolder;  // relative path of the folder record that holds it
+    std::u16string m_strName;
+    bool m_bFolder = false;
+    std::vector<std::uint8_t> m_record;
 };
 
 // What a pack operation could not do, for one message to the user.
@@ -68,8 +90,13 @@ struct QFolderPackReport {
     std::vector<std::u16string> m_leftOut;
     // Folders and files that could not be made while unpacking.
     std::vector<std::u16string> m_notCreated;
+    // Entries held in the project file while unpacking, their names being
+    // more than this system can hold.
+    std::vector<std::u16string> m_held;
 
-    bool IsEmpty() const { return m_unreadable.empty() && m_leftOut.empty() && m_notCreated.empty(); }
+    bool IsEmpty() const {
+        return m_unreadable.empty() && m_leftOut.empty() && m_notCreated.empty() && m_held.empty();
+    }
 };
 
 // True for a name that may stand as one file or folder name in a pack: one
@@ -87,9 +114,11 @@ bool IsScriptCacheName(std::u16string_view name);
 
 // Writes the folder record of folder (a folder of base, the site's work
 // folder; both in "\" form without trailing "\"). A folder that does not
-// exist is written as an empty record. false only when the archive fails.
+// exist is written as an empty record. Held entries go back into the
+// records of their folders (as long as those folders exist), in name order
+// with the rest. false only when the archive fails.
 bool StoreFolderTree(QArchive& ar, std::u16string_view folder, std::u16string_view base, QFolderPackReport& report,
-                     unsigned nOptions = 0);
+                     unsigned nOptions = 0, std::span<const QHeldPackEntry> held = {});
 
 // A folder record without sub-folders and files.
 void StoreEmptyFolderRecord(QArchive& ar, std::u16string_view relativePath);
@@ -102,11 +131,12 @@ bool ReadFolderPack(QArchive& ar, std::u16string_view topPath, QPackedFolder& pa
 
 // Makes the folders and files of a pack read from source (the archive's
 // buffer) under base, replacing files of the same names; files already
-// there stay. A file of length 0 is made empty. What cannot be made is
-// listed in the report and the rest goes on. Returns the number of files
-// written.
+// there stay. A file of length 0 is made empty. With pHeld, an entry whose
+// name this system cannot hold is appended there (and listed in the
+// report's m_held); what else cannot be made is listed in the report and
+// the rest goes on. Returns the number of files written.
 int WriteFolderPack(const QPackedFolder& pack, std::span<const std::uint8_t> source, std::u16string_view base,
-                    QFolderPackReport& report);
+                    QFolderPackReport& report, std::vector<QHeldPackEntry>* pHeld = nullptr);
 
 // ReadFolderPack, then WriteFolderPack from the archive's buffer. false
 // when the record is damaged (nothing written).

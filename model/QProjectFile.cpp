@@ -66,7 +66,7 @@ void TellUser(const QFolderPackReport& report) {
 // Writes one of a site's two packs. A folder name that a reader would
 // refuse fails the save: a file that cannot be opened again is no save.
 bool StoreSitePack(QArchive& ar, std::u16string_view work, std::u16string_view name, unsigned nOptions,
-                   QFolderPackReport& report) {
+                   std::span<const QHeldPackEntry> held, QFolderPackReport& report) {
     if (!IsPackTopName(name)) {
         ar.Fail(kTextBadSiteFolder + std::u16string(name));
         return false;
@@ -79,7 +79,7 @@ bool StoreSitePack(QArchive& ar, std::u16string_view work, std::u16string_view n
     std::u16string folder(work);
     folder += u'\\';
     folder += name;
-    return StoreFolderTree(ar, folder, work, report, nOptions);
+    return StoreFolderTree(ar, folder, work, report, nOptions, held);
 }
 
 // The packs of one site, as read before anything is unpacked.
@@ -173,9 +173,10 @@ bool OpenArchive(QWorkspace& workspace, QArchive& ar, std::u16string_view path) 
         QSite& site = *sites.GetAt(i);
         const SitePacks& pair = packs[static_cast<std::size_t>(i)];
         const std::u16string work = site.GetWorkFolder();
-        WriteFolderPack(pair.templatePack, source, work, report);
+        site.m_heldPackEntries.clear();
+        WriteFolderPack(pair.templatePack, source, work, report, &site.m_heldPackEntries);
         show(u"サイト : " + site.m_strName + u"ファイル展開中...", OpenProgressPosition(10, 20, i, nSites));
-        WriteFolderPack(pair.userPack, source, work, report);
+        WriteFolderPack(pair.userPack, source, work, report, &site.m_heldPackEntries);
         site.PrepareTemplate();
     }
     packs.clear();
@@ -226,8 +227,8 @@ bool QWorkspace::SaveProject(QArchive& ar) {
     for (int i = 0; i < sites.GetCount() && !ar.Failed(); ++i) {
         const QSite& site = *sites.GetAt(i);
         const std::u16string work = site.GetWorkFolder();
-        StoreSitePack(ar, work, site.m_strTemplateFolder, TemplatePackOptions(), report);
-        StoreSitePack(ar, work, site.m_strUserFolder, UserPackOptions(), report);
+        StoreSitePack(ar, work, site.m_strTemplateFolder, TemplatePackOptions(), site.m_heldPackEntries, report);
+        StoreSitePack(ar, work, site.m_strUserFolder, UserPackOptions(), site.m_heldPackEntries, report);
     }
     TellUser(report);
     // Files left out are told above and do not fail the save; an archive

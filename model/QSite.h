@@ -12,6 +12,7 @@
 #include "engine/QAnchorRegistry.h"
 #include "engine/QTemplateCache.h"
 #include "model/QChildList.h"
+#include "model/QFolderPack.h"
 #include "model/QFtpSettings.h"
 #include "model/QNode.h"
 
@@ -281,6 +282,9 @@ public:
     std::array<QChildList<QCategory>*, kSiteLevelCount> m_levelMenus{};
     QContent* m_pCurrentContent = nullptr;  // not owned
     QAnchorTable m_anchors;
+    // Entries of the site's packs that this system could not unpack (their
+    // names are too long here), held from the open for the next save.
+    std::vector<QHeldPackEntry> m_heldPackEntries;
 
     // The site whose page is being built, null otherwise.
     static QSite* s_pCurrentSite;

@@ -119,6 +119,13 @@ QImageResult ReadJpegLayout(std::span<const std::uint8_t> b, JpegLayout& layout)
             if (length < 8) return Fail(QImageStatus::Damaged, "JPEG frame header is short");
             layout.height = Be16(&b[p + 3]);
             layout.width = Be16(&b[p + 5]);
+            // libjpeg takes up to 10 components, and a progressive file
+            // keeps 2 bytes a sample of each for the whole image; OpenCV
+            // makes images of 1, 3 or 4.
+            const std::uint8_t components = b[p + 7];
+            if (components < 1 || components > 4) {
+                return Fail(QImageStatus::Damaged, "JPEG has an unsupported number of components");
+            }
             haveFrame = true;
         }
         if (marker == 0xDA) {  // start of scan: the entropy-coded data follows
@@ -142,15 +149,111 @@ bool JpegHasEndMarker(std::span<const std::uint8_t> b, std::size_t from) {
     return false;
 }
 
+// ---- what the decoders are handed ---------------------------------------
+//
+// libpng allocates a text, profile or Exif chunk's whole claimed length
+// before it reads the chunk, and only warns when the length is over its own
+// limit; OpenCV has libjpeg keep every APP1 segment in memory. Neither
+// affects the pixels. So the decoders get a copy of the file without such
+// parts, checked on the way: every length against the bytes left. What a
+// decoder then allocates is the pixel buffer (capped by the header check)
+// and working memory proportional to it.
+
+// A chunk type is four ASCII letters; bit 5 of the first is clear for a
+// critical chunk, one a decoder may not skip.
+bool IsPngChunkType(const std::uint8_t* type) {
+    for (int i = 0; i < 4; ++i) {
+        const std::uint8_t c = type[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+    }
+    return true;
+}
+
+// The signature, the critical chunks and the transparency table ("tRNS",
+// which gives a palette or colour its alpha), up to and with "IEND". Every
+// other ancillary chunk is left out: OpenCV reads neither gamma, colour
+// profiles, text nor time.
+QImageResult KeepPngPixelChunks(std::span<const std::uint8_t> b, std::vector<std::uint8_t>& kept) {
+    static const char* const kCritical[] = {"IHDR", "PLTE", "IDAT", "IEND"};
+    kept.assign(b.begin(), b.begin() + 8);
+    std::size_t p = 8;
+    while (p < b.size()) {
+        if (b.size() - p < 12) return Fail(QImageStatus::Damaged, "PNG chunk is truncated");
+        const std::uint32_t length = Be32(&b[p]);
+        const std::uint8_t* type = &b[p + 4];
+        if (length > 0x7FFFFFFFu || length > b.size() - p - 12) {
+            return Fail(QImageStatus::Damaged, "PNG chunk is longer than the file");
+        }
+        if (!IsPngChunkType(type)) return Fail(QImageStatus::Damaged, "PNG chunk type is invalid");
+        const std::size_t end = p + 12 + length;
+        const bool bCritical = (type[0] & 0x20) == 0;
+        if (bCritical) {
+            const bool bKnown = std::any_of(std::begin(kCritical), std::end(kCritical),
+                                            [&](const char* name) { return std::memcmp(type, name, 4) == 0; });
+            if (!bKnown) return Fail(QImageStatus::Damaged, "PNG has an unknown critical chunk");
+        }
+        if (bCritical || std::memcmp(type, "tRNS", 4) == 0) kept.insert(kept.end(), b.begin() + p, b.begin() + end);
+        if (std::memcmp(type, "IEND", 4) == 0) return {};
+        p = end;
+    }
+    // No "IEND": the decoder says what it makes of the rest.
+    return {};
+}
+
+// APP1 to APP13, APP15 and comments: Exif, XMP, colour profiles, vendor
+// data. APP0 (JFIF) and APP14 (Adobe) stay, since libjpeg takes the colour
+// space of the samples from them.
+bool IsJpegMetadataMarker(std::uint8_t m) { return (m >= 0xE1 && m <= 0xED) || m == 0xEF || m == 0xFE; }
+
+// The file without its metadata segments, wherever they stand (before the
+// frame or between the scans of a progressive file). Stray bytes, fill
+// bytes and the entropy-coded data are copied as they are, so the decoder
+// sees the same image and the same damage.
+QImageResult KeepJpegPixelSegments(std::span<const std::uint8_t> b, std::vector<std::uint8_t>& kept) {
+    kept.clear();
+    kept.reserve(b.size());
+    kept.insert(kept.end(), b.begin(), b.begin() + 2);  // SOI
+    std::size_t p = 2;
+    while (p < b.size()) {
+        if (b[p] != 0xFF) {
+            kept.push_back(b[p++]);
+            continue;
+        }
+        std::size_t q = p;
+        while (q < b.size() && b[q] == 0xFF) ++q;  // fill bytes
+        if (q >= b.size()) break;
+        const std::uint8_t marker = b[q];
+        const bool bNoLength = marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9);
+        if (bNoLength) {
+            // In a scan FF 00 is a stuffed data byte and RSTn a restart.
+            kept.insert(kept.end(), b.begin() + p, b.begin() + q + 1);
+            p = q + 1;
+            if (marker == 0xD9) return {};  // EOI
+            continue;
+        }
+        if (b.size() - q - 1 < 2) break;
+        const std::size_t length = Be16(&b[q + 1]);
+        if (length < 2 || length > b.size() - q - 1) return Fail(QImageStatus::Damaged, "JPEG segment is truncated");
+        const std::size_t end = q + 1 + length;
+        if (!IsJpegMetadataMarker(marker)) kept.insert(kept.end(), b.begin() + p, b.begin() + end);
+        p = end;
+    }
+    // Cut short: the decoder makes of the rest what it did before.
+    kept.insert(kept.end(), b.begin() + p, b.end());
+    return {};
+}
+
 // Where the parts of a GIF lie, found by walking its blocks. Only the
 // header, the first image and the graphic control extension just before it
 // are handed to giflib, so a file with thousands of frames or extension
-// blocks costs no more memory than its first image.
+// blocks costs no more memory than its first image. The control extension
+// goes as its one block of four bytes: giflib keeps every further
+// sub-block in memory, and reads the control from that block alone.
 struct GifLayout {
     std::int64_t screenWidth = 0;
     std::int64_t screenHeight = 0;
     std::size_t headerEnd = 0;  // after the screen descriptor and global table
-    std::size_t controlStart = 0, controlEnd = 0;
+    std::size_t controlData = 0;  // the control's four bytes, 0 when there is none
     std::size_t imageStart = 0, imageEnd = 0;
     std::int64_t left = 0, top = 0, width = 0, height = 0;
 
@@ -185,11 +288,9 @@ QImageResult ReadGifLayout(std::span<const std::uint8_t> b, GifLayout& layout) {
         if (kind == 0x21) {  // extension: label, then sub-blocks
             if (p >= b.size()) break;
             const std::uint8_t label = b[p++];
+            const std::size_t firstBlock = p;
             if (!SkipGifSubBlocks(b, p)) break;
-            if (label == GRAPHICS_EXT_FUNC_CODE) {
-                layout.controlStart = start;
-                layout.controlEnd = p;
-            }
+            if (label == GRAPHICS_EXT_FUNC_CODE) layout.controlData = b[firstBlock] == 4 ? firstBlock + 1 : 0;
         } else if (kind == 0x2C) {  // image descriptor
             if (b.size() - p < 9) break;
             layout.left = Le16(&b[p]);
@@ -298,9 +399,11 @@ QImageResult DecodeGif(std::span<const std::uint8_t> bytes, const GifLayout& lay
     if (QImageResult r = CheckSize(layout.width, layout.height, limits); !r) return r;
 
     std::vector<std::uint8_t> stream(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(layout.headerEnd));
-    if (layout.controlEnd > layout.controlStart) {
-        stream.insert(stream.end(), bytes.begin() + static_cast<std::ptrdiff_t>(layout.controlStart),
-                      bytes.begin() + static_cast<std::ptrdiff_t>(layout.controlEnd));
+    if (layout.controlData > 0) {
+        const std::uint8_t* control = bytes.data() + layout.controlData;
+        stream.insert(stream.end(), {0x21, GRAPHICS_EXT_FUNC_CODE, 4});
+        stream.insert(stream.end(), control, control + 4);
+        stream.push_back(0);
     }
     stream.insert(stream.end(), bytes.begin() + static_cast<std::ptrdiff_t>(layout.imageStart),
                   bytes.begin() + static_cast<std::ptrdiff_t>(layout.imageEnd));
@@ -720,12 +823,19 @@ QImageResult DecodeImageBytes(std::span<const std::uint8_t> bytes, QBgraImage& p
             if (QImageResult r = ReadGifLayout(bytes, layout); !r) return r;
             return DecodeGif(bytes, layout, limits, pixels, info);
         }
+        // A BMP is handed over as it is: its decoder allocates a palette of
+        // at most 256 entries and buffers of one row.
+        if (format == QImageFormat::Bmp) return DecodeWithOpenCv(bytes, format, width, height, pixels, info);
+        std::vector<std::uint8_t> kept;
         if (format == QImageFormat::Jpeg) {
             JpegLayout layout;
             if (QImageResult r = ReadJpegLayout(bytes, layout); !r) return r;
             if (!JpegHasEndMarker(bytes, layout.scanStart)) return Fail(QImageStatus::Damaged, "JPEG is truncated");
+            if (QImageResult r = KeepJpegPixelSegments(bytes, kept); !r) return r;
+        } else {
+            if (QImageResult r = KeepPngPixelChunks(bytes, kept); !r) return r;
         }
-        return DecodeWithOpenCv(bytes, format, width, height, pixels, info);
+        return DecodeWithOpenCv(kept, format, width, height, pixels, info);
     });
     if (!result) {
         pixels.Clear();

@@ -17,6 +17,14 @@
 // set per call. A format that our header reader does not know is never
 // handed to a decoder.
 //
+// Nor may a file's metadata make a decoder allocate: a PNG is handed over
+// with only its critical chunks and its transparency table, a JPEG without
+// its APP1 to APP13, APP15 and comment segments, and every chunk or segment
+// length is checked against the bytes left first (a length beyond them is
+// damage). A GIF is handed over as its header, its first image and the
+// four bytes of that image's control extension only. What decoding allocates is then the pixel
+// buffer, capped as above, and working memory in proportion to it.
+//
 // Nothing here throws: OpenCV exceptions, giflib errors and failed
 // allocations come back as a failed QImageResult.
 //

@@ -197,6 +197,19 @@ bool ReplaceFileContents(const std::filesystem::path& path, std::string_view byt
     return true;
 }
 
+// Whether the program may change the file. Without a write bit for its
+// owner a file is read-only (chmod a-w, a file manager's "read-only"), also
+// for a process that the kernel lets write anything (root); and a file
+// that the process may not write (its permissions, a read-only mount, an
+// immutable file) is not replaced by renaming a new file over it, which a
+// writable folder alone would allow.
+bool MayChangeFile(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if ((st.st_mode & S_IWUSR) == 0) return false;
+    return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
 // An unchanged file that must become private: its mode alone changes.
 bool MakeFilePrivate(const std::filesystem::path& path) {
     struct stat st {};
@@ -543,10 +556,11 @@ bool WriteProfileString(std::u16string_view path, std::u16string_view section, s
                         std::u16string_view value) {
     QProfile profile;
     if (!QProfile::LoadFile(path, profile)) return false;
+    const std::filesystem::path fsPath = ToFsPath(path);
+    if (!MayChangeFile(fsPath)) return false;
     const std::string before = profile.GetBytes();
     if (!profile.SetString(section, key, value)) return false;
     const bool makePrivate = IsSecretProfileKey(key) || profile.HoldsSecret();
-    const std::filesystem::path fsPath = ToFsPath(path);
     if (profile.GetBytes() == before) return !makePrivate || MakeFilePrivate(fsPath);
     return ReplaceFileContents(fsPath, profile.GetBytes(), makePrivate);
 }

@@ -41,7 +41,10 @@
 //
 // Writing
 // - Only an existing regular file is written (a symbolic link is followed);
-//   nothing is ever created.
+//   nothing is ever created. A file that the process may not write, or
+//   whose owner has no write permission (a read-only file, also for root),
+//   is refused even when its folder is writable, and even when the value
+//   is already there.
 // - The first key of that name in the section gets the new value on its own
 //   line (the key's spelling and the blanks around "=" stay as they were);
 //   a missing key is added after the section's last key; a missing section
@@ -165,8 +168,9 @@ bool ReadProfileSection(std::u16string_view path, std::u16string_view section,
 // Appends the file's section names; false when the file cannot be read.
 bool ReadProfileSectionNames(std::u16string_view path, std::vector<std::u16string>& names);
 
-// WritePrivateProfileString into an existing file; true when the file holds
-// the value afterwards (an unchanged file is not rewritten).
+// WritePrivateProfileString into an existing file that may be written; true
+// when the file holds the value afterwards (an unchanged file is not
+// rewritten).
 bool WriteProfileString(std::u16string_view path, std::u16string_view section,
                         std::u16string_view key, std::u16string_view value);
 

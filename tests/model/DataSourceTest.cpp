@@ -350,7 +350,6 @@ TEST(DataSourceDefinition, BrokenDefinitionsAreRejectedWithTheirMessage) {
         {"list column at the count", F, "フィールド3", "商品ジャンル:19,22", Msg(F, "フィールド3", kBad)},
         {"negative list column", F, "フィールド3", "商品ジャンル:19,-1", Msg(F, "フィールド3", kBad)},
         // Counts out of range.
-        {"negative field count", F, "テーブル項目数", "-1", Msg(F, "テーブル項目数", kBad)},
         {"huge field count", F, "テーブル項目数", "1001", Msg(F, "テーブル項目数", kBad)},
         {"huge CSV column count", F, "CSVカラム数", "4097", Msg(F, "CSVカラム数", kBad)},
         {"negative CSV column count", F, "CSVカラム数", "-5", Msg(F, "CSVカラム数", kBad)},
@@ -358,7 +357,6 @@ TEST(DataSourceDefinition, BrokenDefinitionsAreRejectedWithTheirMessage) {
         {"huge user field count", U, "テーブル項目数", "2147483647", Msg(U, "テーブル項目数", kBad)},
         {"huge memory field count", M, "テーブル項目数", "1001", Msg(M, "テーブル項目数", kBad)},
         {"huge link count", A, "アフィリエイトリンク形式数", "1000000", Msg(A, "アフィリエイトリンク形式数", kBad)},
-        {"negative link count", A, "アフィリエイトリンク形式数", "-2", Msg(A, "アフィリエイトリンク形式数", kBad)},
         // User fields: the part count, not the names, is checked.
         {"user field with three parts", U, "フィールド1", "商品ID:1:2", Msg(U, "フィールド1", kBadCount)},
         {"user field without number", U, "フィールド1", "商品ID", Msg(U, "フィールド1", kBadCount)},
@@ -401,6 +399,50 @@ TEST(DataSourceDefinition, BrokenDefinitionsAreRejectedWithTheirMessage) {
         expected.replace(expected.find("{}"), 2, U8(path));
         EXPECT_EQ(U8(messages.m_messages[0]), expected);
         EXPECT_EQ(messages.m_styles[0], QMB_OK);
+    }
+}
+
+// A negative count means no entries: the definition loads without a
+// message, with those lists empty and the rest as the file gives it.
+TEST(DataSourceDefinition, NegativeCountsMeanNone) {
+    const std::string F = "フィールド変換", U = "ユーザー商品紹介フィールド", M = "オンメモリ", A = "アフィリエイト";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> counts;  // section, value of its count
+    };
+    const Case cases[] = {
+        {"product fields -2", {{F, "-2"}}},
+        {"user fields -1", {{U, "-1"}}},
+        {"memory fields -2147483648", {{M, "-2147483648"}}},
+        {"link formats -1", {{A, "-1"}}},
+        {"all four", {{F, "-2"}, {U, "-1"}, {M, "-7"}, {A, "-1"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::u16string path = dir / u"negative.ini";
+        auto def = GoodDefinition();
+        for (const auto& [section, value] : c.counts)
+            Change(def, section, section == A ? "アフィリエイトリンク形式数" : "テーブル項目数", value);
+        WriteBytes(path, Text(def));
+
+        MessageRecorder messages;
+        QDataSourceList list;
+        ASSERT_TRUE(list.Add(path, u"ZELK"));
+        EXPECT_TRUE(messages.m_messages.empty());
+        const QDataSource& source = *list.GetAt(0);
+        auto negative = [&](const std::string& section) {
+            for (const auto& entry : c.counts)
+                if (entry.first == section) return true;
+            return false;
+        };
+        EXPECT_EQ(source.m_db.m_fieldNames.size(), negative(F) ? 0u : 5u);
+        EXPECT_EQ(source.m_db.m_columnCodes.size(), negative(F) ? 0u : 5u);
+        EXPECT_EQ(source.m_db.m_userFieldNames.size(), negative(U) ? 0u : 2u);
+        EXPECT_EQ(source.m_db.m_memoryFieldSpecs.size(), negative(M) ? 0u : 4u);
+        EXPECT_EQ(source.m_affiliate.m_linkFormats.size(), negative(A) ? 0u : 2u);
+        EXPECT_EQ(U8(source.m_affiliate.m_strSellerId), "seller-1");
+        EXPECT_EQ(source.m_db.m_nCsvColumns, 22);
     }
 }
 
@@ -714,9 +756,11 @@ TEST(DataSourceFtp, MessagesNeverCarryThePassword) {
     MessageRecorder messages;
     QDataSource source;
     EXPECT_FALSE(source.LoadDefinition(path, u""));
-    // Both the in-memory entry and the link count are reported; neither
-    // message holds the password or its stored form.
-    ASSERT_EQ(messages.m_messages.size(), 2u);
+    // One file shows one message: the in-memory entry is reported, the link
+    // count, a second fault, is not. The message holds neither the password
+    // nor its stored form.
+    ASSERT_EQ(messages.m_messages.size(), 1u);
+    EXPECT_NE(U8(messages.m_messages[0]).find("[オンメモリ] フィールド0"), std::string::npos);
     for (const auto& m : messages.m_messages) {
         EXPECT_EQ(m.find(stored), std::u16string::npos);
         EXPECT_EQ(m.find(u"hunter2"), std::u16string::npos);

@@ -330,6 +330,80 @@ TEST_F(FolderPack, AFileThatCannotBeMadeIsReportedAndTheOthersAreWritten) {
     EXPECT_EQ(Utf8(messages[0]), "ファイル作成失敗\r\n" + Fs(Other() + u"\\user\\A.txt").string());
 }
 
+// Entries whose names this system cannot hold are held, unpacked nowhere,
+// and stored again exactly where they were, byte for byte, among what the
+// folders hold by then.
+TEST_F(FolderPack, EntriesWithNamesTooLongHereAreHeldAndStoredAgain) {
+    // Names that a Windows system holds (at most 255 UTF-16 units) but this
+    // one cannot (more than 255 bytes in UTF-8).
+    const std::u16string longFile = std::u16string(100, u'あ') + u".txt";  // 104 units, 304 bytes
+    const std::u16string longFolder(100, u'フ');                          // 100 units, 300 bytes
+    ASSERT_GT(WideToUtf8(longFile).size(), 255u);
+    // As a Windows system would have packed it, in name order; later with
+    // a file "b.txt" added.
+    const auto userPack = [&](bool bWithB) {
+        return Concat({
+            FolderHead(u"user", 2, bWithB ? 3 : 2),
+            FolderHead(u"user\\image", 0, 1),
+            FileRecord(u"p.png", "PP"),
+            FolderHead(u"user\\" + longFolder, 1, 1),
+            FolderHead(u"user\\" + longFolder + u"\\sub", 0, 1),
+            FileRecord(u"deep.txt", "deep"),
+            FileRecord(u"inside.txt", "inside"),
+            FileRecord(u"a.txt", "a"),
+            bWithB ? FileRecord(u"b.txt", "b") : Bytes(),
+            FileRecord(longFile, std::string("\0held bytes\xFF", 12)),
+        });
+    };
+    const Bytes packed = userPack(false);
+
+    QArchive in{Bytes(packed)};
+    QPackedFolder pack;
+    ASSERT_TRUE(ReadFolderPack(in, u"user", pack)) << Utf8(in.GetErrorText());
+    QFolderPackReport report;
+    std::vector<QHeldPackEntry> held;
+    const std::span<const std::uint8_t> source(in.GetBuffer().data(), in.GetBuffer().size());
+    EXPECT_EQ(WriteFolderPack(pack, source, Work(), report, &held), 2);
+
+    // The rest is unpacked; the two are held and named once, apart from
+    // files that failed.
+    EXPECT_EQ(Snapshot(Fs(Work() + u"\\user")),
+              (TreeSnapshot{{"a.txt", "a"}, {"image/", ""}, {"image/p.png", "PP"}}));
+    EXPECT_TRUE(report.m_notCreated.empty());
+    EXPECT_EQ(report.m_held, (std::vector<std::u16string>{Work() + u"\\user\\" + longFolder,
+                                                          Work() + u"\\user\\" + longFile}));
+    const auto messages = FolderPackMessages(report);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(Utf8(messages[0]).find("名前が長すぎるため展開できませんでした"), std::string::npos);
+    EXPECT_NE(Utf8(messages[0]).find(WideToUtf8(longFile)), std::string::npos);
+    ASSERT_EQ(held.size(), 2u);
+
+    // Stored again unchanged: the very same bytes, and nothing to report.
+    QFolderPackReport storeReport;
+    QArchive out;
+    ASSERT_TRUE(StoreFolderTree(out, Work() + u"\\user", Work(), storeReport, 0, held));
+    EXPECT_EQ(out.GetBuffer(), packed);
+    EXPECT_TRUE(storeReport.IsEmpty());
+
+    // A file added since takes its place in name order ("b.txt" after
+    // "a.txt", before the Japanese name); a folder deleted since takes its
+    // held entries with it.
+    WriteBytes(Work() + u"\\user\\b.txt", "b");
+    QArchive again;
+    ASSERT_TRUE(StoreFolderTree(again, Work() + u"\\user", Work(), storeReport, 0, held));
+    EXPECT_EQ(again.GetBuffer(), userPack(true));
+    fs::remove_all(Fs(Work() + u"\\user"));
+    QArchive gone;
+    ASSERT_TRUE(StoreFolderTree(gone, Work() + u"\\user", Work(), storeReport, 0, held));
+    EXPECT_EQ(gone.GetBuffer(), FolderHead(u"user", 0, 0));
+
+    // Without a place to hold them they are files that could not be made.
+    QFolderPackReport unheld;
+    WriteFolderPack(pack, source, Other(), unheld);
+    EXPECT_TRUE(unheld.m_held.empty());
+    EXPECT_EQ(unheld.m_notCreated.size(), 2u);
+}
+
 TEST(FolderPackMessages, ListAScreenfulOfPathsThenCountTheRest) {
     QFolderPackReport report;
     for (int i = 0; i < 25; ++i) report.m_notCreated.push_back(u"\\w\\f" + std::u16string(1, char16_t(u'a' + i)));

@@ -184,6 +184,7 @@ struct FixtureParts {
     std::u16string templateTop = u"template";
     std::u16string templateSub = u"template\\default";
     std::u16string userFile = u"a.txt";
+    bool userFileAfterEmpty = false;  // for a name that sorts after "empty.txt"
     std::uint32_t userFolderCount = 1;
     std::vector<std::pair<std::u16string, std::string>> extraTemplateFiles;
 };
@@ -240,8 +241,9 @@ Bytes Fixture(const FixtureParts& p = {}) {
     for (const auto& [name, data] : p.extraTemplateFiles) Append(b, FileRecord(name, data));
     Append(b, FolderHead(u"user", p.userFolderCount, 1));
     Append(b, FolderHead(u"user\\files", 0, 2));
-    Append(b, FileRecord(p.userFile, "hello"));
+    if (!p.userFileAfterEmpty) Append(b, FileRecord(p.userFile, "hello"));
     Append(b, FileRecord(u"empty.txt", ""));
+    if (p.userFileAfterEmpty) Append(b, FileRecord(p.userFile, "hello"));
     Append(b, FileRecord(u"readme.txt", "r"));
     return b;
 }
@@ -273,6 +275,43 @@ TEST_F(ProjectFile, AHandWrittenFileOpensAndIsWrittenAgainByteForByte) {
     ASSERT_TRUE(ws.SaveProject(out));
     EXPECT_EQ(out.GetBuffer(), fixture);
     EXPECT_TRUE(m_log.m_messages.empty()) << m_log.All();
+}
+
+// A user file whose name this system cannot hold (100 Japanese letters and
+// ".txt": 104 UTF-16 units, 304 bytes in UTF-8) is named once when the file
+// opens, stays out of the folders, and is in the project file again, byte
+// for byte, after each save; opened again, it is held again.
+TEST_F(ProjectFile, AFileNamedTooLongForThisSystemIsKeptThroughSaves) {
+    FixtureParts parts;
+    parts.userFile = std::u16string(100, u'あ') + u".txt";
+    parts.userFileAfterEmpty = true;
+    const Bytes fixture = Fixture(parts);
+    const std::u16string path = m_root.Path() + u"\\long.kvq";
+    WriteBytes(path, std::string(fixture.begin(), fixture.end()));
+
+    QWorkspace ws;
+    ASSERT_TRUE(ws.OpenProjectFile(path)) << m_log.All();
+    ASSERT_EQ(m_log.m_messages.size(), 1u) << m_log.All();
+    EXPECT_NE(m_log.All().find("名前が長すぎるため展開できませんでした"), std::string::npos);
+    EXPECT_NE(m_log.All().find(WideToUtf8(parts.userFile)), std::string::npos);
+    EXPECT_EQ(m_log.All().find("ファイル作成失敗"), std::string::npos);
+    EXPECT_EQ(Snapshot(Fs(WorkOf(ws) + u"\\user")),
+              (TreeSnapshot{{"files/", ""}, {"files/empty.txt", ""}, {"readme.txt", "r"}}));
+
+    m_log.m_messages.clear();
+    ws.m_project.m_sites.GetAt(0)->m_tModified = kTime;
+    for (int nSave = 0; nSave < 2; ++nSave) {
+        const std::u16string saved = m_root.Path() + u"\\saved.kvq";
+        ASSERT_TRUE(ws.SaveProjectFile(saved)) << m_log.All();
+        const std::string bytes = ReadBytes(saved);
+        EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), fixture) << "save " << nSave;
+    }
+    EXPECT_TRUE(m_log.m_messages.empty()) << m_log.All();
+
+    QWorkspace reopened;
+    ASSERT_TRUE(reopened.OpenProjectFile(m_root.Path() + u"\\saved.kvq")) << m_log.All();
+    ASSERT_EQ(reopened.m_project.m_sites.GetAt(0)->m_heldPackEntries.size(), 1u);
+    EXPECT_EQ(m_log.m_messages.size(), 1u);
 }
 
 TEST_F(ProjectFile, CompiledScriptsInAFileAreNotUnpacked) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <gif_lib.h>
+#include <zlib.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -11,6 +12,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -684,6 +686,242 @@ TEST_F(ImageCodec, ResizeScalesEveryChannel) {
         ASSERT_EQ(flat.m_bytes[i + 3], 77);
         ASSERT_EQ(flat.m_bytes[i], 1);
     }
+}
+
+// ---- memory that decoding takes ------------------------------------------
+
+long StatusKilobytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(field) + ":";
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+    }
+    return -1;
+}
+
+// The growth of this process's peak resident memory over what it holds at
+// Start. The kernel's peak is reset first, so that whatever earlier tests
+// of this program took does not hide a decoder's allocation.
+class PeakMemory {
+public:
+    void Start() {
+        std::ofstream reset("/proc/self/clear_refs");
+        reset << "5";
+        reset.close();
+        ASSERT_FALSE(reset.fail()) << "cannot reset the peak resident memory";
+        m_nBaseKb = StatusKilobytes("VmRSS");
+        ASSERT_GT(m_nBaseKb, 0);
+    }
+    long GrowthMb() const { return (StatusKilobytes("VmHWM") - m_nBaseKb) / 1024; }
+
+private:
+    long m_nBaseKb = 0;
+};
+
+using Bytes = std::vector<std::uint8_t>;
+
+void PutBe32(Bytes& v, std::uint32_t x) {
+    for (int s = 24; s >= 0; s -= 8) v.push_back(static_cast<std::uint8_t>(x >> s));
+}
+
+// A PNG chunk with its correct CRC.
+Bytes PngChunk(const char* type, const Bytes& data) {
+    Bytes v;
+    PutBe32(v, static_cast<std::uint32_t>(data.size()));
+    v.insert(v.end(), type, type + 4);
+    v.insert(v.end(), data.begin(), data.end());
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+    if (!data.empty()) crc = crc32(crc, data.data(), static_cast<uInt>(data.size()));
+    PutBe32(v, static_cast<std::uint32_t>(crc));
+    return v;
+}
+
+// Inserts bytes into a PNG just after its IHDR chunk (signature 8 + 25).
+Bytes AfterIhdr(Bytes png, const Bytes& insert) {
+    png.insert(png.begin() + 33, insert.begin(), insert.end());
+    return png;
+}
+
+// Inserts bytes just before the IEND chunk (the last 12 bytes): a decoder
+// reads them only after the pixels.
+Bytes BeforeIend(Bytes png, const Bytes& insert) {
+    png.insert(png.end() - 12, insert.begin(), insert.end());
+    return png;
+}
+
+Bytes Encode(const char* extension, const cv::Mat& image) {
+    Bytes out;
+    EXPECT_TRUE(cv::imencode(extension, image, out));
+    return out;
+}
+
+// Files whose chunk or segment lengths claim far more than they hold. Each
+// is refused as damaged, and decoding them all takes far less memory than
+// one of the lengths.
+TEST(ImageCodecMemory, LengthsBeyondTheFileAreRefusedWithoutAllocating) {
+    const Bytes onePixel = Encode(".png", cv::Mat(1, 1, CV_8UC3, cv::Scalar(1, 2, 3)));
+    Bytes textHeader;
+    PutBe32(textHeader, 0x7FFFFFF0u);
+    textHeader.insert(textHeader.end(), {'t', 'E', 'X', 't', 'k', 'e', 'y', 0, 'v'});
+    // Signature, a 6 x 4 IHDR, then the header of a text chunk of 0x64610025
+    // bytes: 41 bytes in all.
+    Bytes bare = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const Bytes ihdr = PngChunk("IHDR", {0, 0, 0, 6, 0, 0, 0, 4, 8, 2, 0, 0, 0});
+    bare.insert(bare.end(), ihdr.begin(), ihdr.end());
+    PutBe32(bare, 0x64610025u);
+    bare.insert(bare.end(), {'t', 'E', 'X', 't'});
+    ASSERT_EQ(bare.size(), 41u);
+
+    Bytes profileHeader = textHeader;
+    std::memcpy(&profileHeader[4], "iCCP", 4);
+    Bytes dataHeader = textHeader;
+    std::memcpy(&dataHeader[4], "IDAT", 4);
+
+    const Bytes jpeg = Encode(".jpg", cv::Mat(8, 8, CV_8UC3, cv::Scalar(10, 20, 30)));
+    Bytes jpegApp1(jpeg.begin(), jpeg.begin() + 2);
+    jpegApp1.insert(jpegApp1.end(), {0xFF, 0xE1, 0xFF, 0xFF, 'E', 'x', 'i', 'f', 0, 0});
+    jpegApp1.insert(jpegApp1.end(), jpeg.begin() + 2, jpeg.begin() + 40);
+
+    // A 4 x 4 BMP of 8 bits whose colour count or pixel offset is absurd.
+    auto bmp = [](std::uint32_t colours, std::uint32_t offset) {
+        Bytes v = {'B', 'M'};
+        auto le32 = [&v](std::uint32_t x) {
+            for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(x >> (8 * i)));
+        };
+        le32(14 + 40 + 1024 + 16);
+        le32(0);
+        le32(offset);
+        for (std::uint32_t x : {40u, 4u, 4u, 0x00080001u, 0u, 16u, 2835u, 2835u, colours, 0u}) le32(x);
+        v.resize(v.size() + 1024 + 16, 0);
+        return v;
+    };
+
+    const std::pair<const char*, Bytes> files[] = {
+        {"41-byte PNG with a text chunk of 1.6 GB", bare},
+        {"BMP of 4 billion colours", bmp(0xFFFFFFFFu, 14 + 40 + 1024)},
+        {"BMP whose pixels lie 2 GB on", bmp(0, 0x7FFFFFF0u)},
+        {"1 x 1 PNG, text chunk of 2 GB before the pixels", AfterIhdr(onePixel, textHeader)},
+        {"1 x 1 PNG, text chunk of 2 GB after the pixels", BeforeIend(onePixel, textHeader)},
+        {"1 x 1 PNG, colour profile of 2 GB", AfterIhdr(onePixel, profileHeader)},
+        {"1 x 1 PNG, data chunk of 2 GB", AfterIhdr(onePixel, dataHeader)},
+        {"JPEG whose Exif segment runs past its end", jpegApp1},
+    };
+    PeakMemory memory;
+    memory.Start();
+    for (const auto& [what, bytes] : files) {
+        QBgraImage pixels;
+        QImageFileInfo info;
+        const QImageResult r = DecodeImageBytes(bytes, pixels, info);
+        EXPECT_EQ(r.m_nStatus, QImageStatus::Damaged) << what << ": " << r.m_strDetail;
+        EXPECT_TRUE(pixels.IsEmpty()) << what;
+    }
+    EXPECT_LT(memory.GrowthMb(), 200);
+    // The same 1 x 1 file without the chunk decodes.
+    QBgraImage pixels;
+    QImageFileInfo info;
+    ASSERT_TRUE(DecodeImageBytes(onePixel, pixels, info));
+    EXPECT_EQ(pixels.m_bytes, (Bytes{1, 2, 3, 255}));
+}
+
+// Metadata that the file really holds is left out of decoding: the pixels
+// are those of the same file without it, alpha from a transparency table
+// included, and the decoder allocates nothing in proportion to it.
+TEST_F(ImageCodec, MetadataIsLeftOutOfDecodingAndThePixelsStay) {
+    const cv::Mat picture = MakePicture(64, 48, 3);
+    const Bytes png = Encode(".png", picture);
+    const Bytes jpeg = Encode(".jpg", picture);
+
+    Bytes text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    text.resize(std::size_t{64} << 20, 'x');
+    const Bytes pngWithText = AfterIhdr(png, PngChunk("tEXt", text));
+
+    // 1,000 Exif segments of 64 KB before the frame and another between
+    // the tables; a comment too.
+    Bytes app1 = {0xFF, 0xE1, 0xFF, 0xFF, 'E', 'x', 'i', 'f', 0, 0};
+    app1.resize(2 + 0xFFFF, 0);
+    Bytes jpegWithExif(jpeg.begin(), jpeg.begin() + 2);
+    for (int i = 0; i < 1000; ++i) jpegWithExif.insert(jpegWithExif.end(), app1.begin(), app1.end());
+    jpegWithExif.insert(jpegWithExif.end(), {0xFF, 0xFE, 0x00, 0x05, 'a', 'b', 'c'});
+    jpegWithExif.insert(jpegWithExif.end(), jpeg.begin() + 2, jpeg.end());
+
+    // A two-entry palette image of 2 x 1 pixels whose first entry is
+    // transparent, with a time chunk between its tables.
+    Bytes palette = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    for (const Bytes& chunk : {PngChunk("IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 8, 3, 0, 0, 0}),
+                               PngChunk("PLTE", {255, 0, 0, 0, 0, 255}), PngChunk("tIME", {7, 234, 1, 2, 3, 4, 5}),
+                               PngChunk("tRNS", {0})}) {
+        palette.insert(palette.end(), chunk.begin(), chunk.end());
+    }
+    const Bytes row = {0, 0, 1};  // filter byte, then the two indices
+    Bytes deflated(compressBound(row.size()));
+    uLongf deflatedSize = deflated.size();
+    ASSERT_EQ(compress(deflated.data(), &deflatedSize, row.data(), row.size()), Z_OK);
+    deflated.resize(deflatedSize);
+    for (const Bytes& chunk : {PngChunk("IDAT", deflated), PngChunk("IEND", {})})
+        palette.insert(palette.end(), chunk.begin(), chunk.end());
+
+    // A GIF whose control extension (transparent entry 2) goes on with
+    // 100 MB of further sub-blocks.
+    const Bytes gif = ReadBytes(MakeGif(40, 30, 2));
+    Bytes gifWithLongControl = gif;
+    const std::uint8_t controlHead[] = {0x21, 0xF9, 0x04};
+    const auto control = std::search(gifWithLongControl.begin(), gifWithLongControl.end(), std::begin(controlHead),
+                                     std::end(controlHead));
+    ASSERT_NE(control, gifWithLongControl.end());
+    Bytes subBlocks;
+    for (int i = 0; i < 400000; ++i) {
+        subBlocks.push_back(255);
+        subBlocks.resize(subBlocks.size() + 255, 'g');
+    }
+    gifWithLongControl.insert(control + 7, subBlocks.begin(), subBlocks.end());  // before its terminator
+
+    auto decode = [](const Bytes& bytes, QBgraImage& pixels) {
+        QImageFileInfo info;
+        const QImageResult r = DecodeImageBytes(bytes, pixels, info);
+        EXPECT_TRUE(r) << r.m_strDetail;
+    };
+    QBgraImage plainPng, plainJpeg, plainGif;
+    decode(png, plainPng);
+    decode(jpeg, plainJpeg);
+    decode(gif, plainGif);
+
+    PeakMemory memory;
+    memory.Start();
+    QBgraImage fromText, fromExif, fromPalette, fromGif;
+    decode(pngWithText, fromText);
+    decode(jpegWithExif, fromExif);
+    decode(palette, fromPalette);
+    decode(gifWithLongControl, fromGif);
+    EXPECT_LT(memory.GrowthMb(), 16);
+
+    EXPECT_EQ(fromText.m_bytes, plainPng.m_bytes);
+    EXPECT_EQ(fromExif.m_bytes, plainJpeg.m_bytes);
+    EXPECT_EQ(fromGif.m_bytes, plainGif.m_bytes);
+    EXPECT_EQ(fromGif.Row(0)[3 + 4 * 4], 0);  // index 2: transparent
+    EXPECT_EQ(fromPalette.m_bytes, (Bytes{0, 0, 255, 0, 255, 0, 0, 255}));
+}
+
+// Damage inside the parts that are left out is still damage where it
+// matters: a chunk type that is no chunk type, an unknown critical chunk.
+TEST(ImageCodecMemory, UnknownCriticalChunksAndBadTypesAreDamage) {
+    const Bytes png = Encode(".png", cv::Mat(2, 2, CV_8UC3, cv::Scalar(9, 9, 9)));
+    Bytes badType = PngChunk("tEXt", {'a', 0, 'b'});
+    badType[4] = '1';
+    const std::pair<const char*, Bytes> files[] = {
+        {"unknown critical chunk", AfterIhdr(png, PngChunk("ZZZZ", {1, 2, 3}))},
+        {"chunk type with a digit", AfterIhdr(png, badType)},
+        {"chunk header cut short", Bytes(png.begin(), png.begin() + 40)},
+    };
+    for (const auto& [what, bytes] : files) {
+        QBgraImage pixels;
+        QImageFileInfo info;
+        EXPECT_EQ(DecodeImageBytes(bytes, pixels, info).m_nStatus, QImageStatus::Damaged) << what;
+    }
+    // An unknown ancillary chunk is simply left out.
+    QBgraImage pixels;
+    QImageFileInfo info;
+    EXPECT_TRUE(DecodeImageBytes(AfterIhdr(png, PngChunk("zzZZ", {1, 2, 3})), pixels, info));
 }
 
 TEST(ImageFormats, ExtensionsAndSignatures) {

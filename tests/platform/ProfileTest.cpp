@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -559,6 +560,85 @@ TEST(ProfileWrite, PermissionsOwnerAndLinks) {
         EXPECT_FALSE(WriteProfileString(locked, u"s", u"k", u"w"));
         EXPECT_EQ(ReadBytes(locked), "[s]\nk=v\n");
     }
+}
+
+// A file that may not be written is refused whole: false, the same bytes,
+// mode and file, whatever the value and whether or not it changes, in a
+// folder that would let a new file be renamed over it. The owner's missing
+// write bit counts for root as well, under which the tests run.
+TEST(ProfileWrite, ReadOnlyFilesAreRefusedInAWritableFolder) {
+    TempFolder dir;
+    const std::string content = "[s]\nk=v\n[FTP]\nパスワード=AF57\n";
+    struct Case {
+        const char* what;
+        mode_t mode;
+        const char16_t* section;
+        const char16_t* key;
+        const char16_t* value;
+    };
+    const Case cases[] = {
+        {"0444, a new value", 0444, u"s", u"k", u"changed"},
+        {"0444, a new key", 0444, u"s", u"new", u"1"},
+        {"0444, the value it holds", 0444, u"s", u"k", u"v"},
+        {"0444, a password, which would make it 0600", 0444, u"FTP", u"パスワード", u"AF57"},
+        {"0400", 0400, u"s", u"k", u"changed"},
+        {"0466: the owner's bit counts", 0466, u"s", u"k", u"changed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::u16string path = dir / u"readonly.ini";
+        ::chmod(ToFsPath(path).c_str(), 0644);
+        WriteBytes(path, content);
+        ASSERT_EQ(::chmod(ToFsPath(path).c_str(), c.mode), 0);
+        const ino_t inode = InodeOf(path);
+        EXPECT_FALSE(WriteProfileString(path, c.section, c.key, c.value));
+        EXPECT_EQ(ReadBytes(path), content);
+        EXPECT_EQ(ModeOf(path), c.mode);
+        EXPECT_EQ(InodeOf(path), inode);
+    }
+    // Through a link as well.
+    const std::u16string target = dir / u"target.ini";
+    WriteBytes(target, content);
+    ASSERT_EQ(::chmod(ToFsPath(target).c_str(), 0444), 0);
+    const std::u16string link = dir / u"link.ini";
+    std::filesystem::create_symlink(ToFsPath(target), ToFsPath(link));
+    EXPECT_FALSE(WriteProfileString(link, u"s", u"k", u"changed"));
+    EXPECT_EQ(ReadBytes(target), content);
+
+    // Given its write bit back, the same file is written.
+    ASSERT_EQ(::chmod(ToFsPath(target).c_str(), 0644), 0);
+    EXPECT_TRUE(WriteProfileString(link, u"s", u"k", u"changed"));
+    EXPECT_EQ(U8(ReadProfileString(target, u"s", u"k", u"?")), "changed");
+}
+
+// A user who may not write a file (it is another's) cannot replace it
+// through a folder that everybody may write. Run as another user in a child
+// process, which needs root to become one.
+TEST(ProfileWrite, AnotherUsersFileIsRefusedInAnOpenFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    TempFolder dir;
+    ASSERT_EQ(::chmod(dir.FsPath().c_str(), 0777), 0);
+    const std::u16string path = dir / u"theirs.ini";
+    WriteBytes(path, "[s]\nk=v\n");
+    ASSERT_EQ(::chmod(ToFsPath(path).c_str(), 0644), 0);
+    const std::u16string own = dir / u"own.ini";
+    WriteBytes(own, "[s]\nk=v\n");
+    ASSERT_EQ(::chown(ToFsPath(own).c_str(), 65534, 65534), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(10);
+        if (WriteProfileString(path, u"s", u"k", u"changed")) ::_exit(11);
+        if (!WriteProfileString(own, u"s", u"k", u"changed")) ::_exit(12);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no other user, 11: another's file written, 12: own file refused";
+    EXPECT_EQ(ReadBytes(path), "[s]\nk=v\n");
+    EXPECT_EQ(U8(ReadProfileString(own, u"s", u"k", u"?")), "changed");
 }
 
 TEST(ProfileWrite, PasswordsMakeTheFilePrivate) {
