@@ -50,11 +50,17 @@ void QStringEdit::RenameTreeItem() {
     if (!m_treeItem.IsOk()) return;
     auto* pTree = dynamic_cast<QTreeCtrl*>(g_workspace.m_pProjectTree);
     if (!pTree) return;
-    const auto& items = pTree->GetItems();
-    if (std::find(items.begin(), items.end(), m_treeItem) == items.end()) m_treeItem = pTree->FindItemOf(m_id);
-    if (!m_treeItem.IsOk()) return;
-    const QNode* pObject = pTree->GetItemObject(m_treeItem);
-    if (pObject && pObject->GetId() == m_id) pTree->SetItemText(m_treeItem, ToWx(m_strText));
+    // A rebuild makes new items, which may even reuse the handle of the
+    // cached one for another object: the item counts only while it is among
+    // the tree's items and shows this object.
+    auto showsObject = [&](const wxTreeItemId& item) {
+        const auto& items = pTree->GetItems();
+        if (std::find(items.begin(), items.end(), item) == items.end()) return false;
+        const QNode* pObject = pTree->GetItemObject(item);
+        return pObject && pObject->GetId() == m_id;
+    };
+    if (!showsObject(m_treeItem)) m_treeItem = pTree->FindItemOf(m_id);
+    if (m_treeItem.IsOk() && showsObject(m_treeItem)) pTree->SetItemText(m_treeItem, ToWx(m_strText));
 }
 
 }  // namespace zelk
