@@ -15,6 +15,7 @@
 #include "model/QEditOperations.h"
 #include "model/QNodeCast.h"
 #include "tests/frame/MainWindowFixture.h"
+#include "tests/frame/NoticeRecorder.h"
 
 #include <wx/frame.h>
 #include <wx/panel.h>
@@ -28,30 +29,13 @@ namespace {
 using testing::PumpEvents;
 using testing::PumpUntil;
 
-// A panel that records the notifications of the controls it holds.
-class RecordingPanel : public wxPanel {
-public:
-    explicit RecordingPanel(wxWindow* pParent) : wxPanel(pParent) {
-        auto record = [this](QControlEvent& event) {
-            notices.push_back({event.GetEventType(), event.GetWParam(), event.GetLParam()});
-        };
-        Bind(QM_COMBO_CHANGED, record);
-        Bind(QM_SPIN_CHANGED, record);
-    }
-    struct Notice {
-        wxEventType type;
-        long wParam, lParam;
-    };
-    std::vector<Notice> notices;
-};
-
 class BoundControlsTest : public testing::MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         m_pTree = m_pFrame->GetProjectView()->GetProjectTree();
         m_pPopup = new wxFrame(nullptr, wxID_ANY, "bound", wxPoint(50, 50), wxSize(400, 200));
-        m_pPanel = new RecordingPanel(m_pPopup);
+        m_pPanel = new testing::NoticeRecorder(m_pPopup, {QM_COMBO_CHANGED, QM_SPIN_CHANGED});
         m_pPopup->Show();
         ASSERT_TRUE(PumpUntil([this] { return m_pPopup->IsShownOnScreen(); }));
     }
@@ -84,7 +68,7 @@ protected:
 
     QTreeCtrl* m_pTree = nullptr;
     wxFrame* m_pPopup = nullptr;
-    RecordingPanel* m_pPanel = nullptr;
+    testing::NoticeRecorder* m_pPanel = nullptr;
 };
 
 TEST_F(BoundControlsTest, TypingANameRenamesTheTreeItemAndMarksTheProjectModified) {
