@@ -171,11 +171,24 @@ TEST_F(BoundControlsTest, AComboWritesTheChoiceAndASpinStepsItWithinTheList) {
     EXPECT_EQ(pSub->GetSubKind(), QMENU_OBJECT_LINK);
     EXPECT_EQ(m_pPanel->notices.size(), 2u);
 
+    // A click on the spin's arrows steps it like the program's step: the
+    // "+" at the right goes one item further.
+    m_pPanel->notices.clear();
+    const wxRect spin = pSpin->GetScreenRect();
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(spin.GetRight() - 3, spin.y + spin.height / 2);
+    PumpEvents(30);
+    simulator.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return pSub->GetSubKind() == QMENU_URL_LINK; }, 2000))
+        << "spin " << spin.width << "x" << spin.height;
+    EXPECT_EQ(pCombo->GetSelection(), 2);
+    EXPECT_EQ(m_pPanel->Count(QM_SPIN_CHANGED), 1);
+
     // Unbound, a choice writes nothing and tells nothing.
     pCombo->Unbind();
     m_pPanel->notices.clear();
     pCombo->OnUserSelection(0);
-    EXPECT_EQ(pSub->GetSubKind(), QMENU_OBJECT_LINK);
+    EXPECT_EQ(pSub->GetSubKind(), QMENU_URL_LINK);
     EXPECT_TRUE(m_pPanel->notices.empty());
 }
 
