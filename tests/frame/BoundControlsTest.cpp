@@ -192,5 +192,27 @@ TEST_F(BoundControlsTest, AComboWritesTheChoiceAndASpinStepsItWithinTheList) {
     EXPECT_TRUE(m_pPanel->notices.empty());
 }
 
+// Showing a page whose template is none of the site's files writes nothing:
+// the list shows no selection until the user picks one.
+TEST_F(BoundControlsTest, ShowingAnObjectWritesNoDefault) {
+    QPage* pPage = SelectNewPage();
+    pPage->m_strTemplateName = u"missing.html";
+    m_doc.SetModifiedFlag(false);
+    const std::uint64_t nChanges = QNode::GetChangeCount();
+
+    auto* pCombo = new QComboBox(m_pPanel, 1066, wxPoint(5, 120), wxSize(300, -1));
+    pCombo->Bind(pPage->GetId(), QP_PAGE_TEMPLATE);
+    PumpEvents(30);
+    ASSERT_GT(pCombo->GetCount(), 0u) << "the default template has page templates";
+    EXPECT_EQ(pCombo->GetSelection(), wxNOT_FOUND);
+    EXPECT_EQ(pPage->GetTemplateName(), u"missing.html");
+    EXPECT_EQ(QNode::GetChangeCount(), nChanges);
+    EXPECT_FALSE(m_doc.IsModified());
+
+    pCombo->OnUserSelection(0);
+    EXPECT_EQ(pPage->GetTemplateName(), FromWx(pCombo->GetString(0)));
+    EXPECT_TRUE(m_doc.IsModified());
+}
+
 }  // namespace
 }  // namespace zelk
