@@ -1,8 +1,8 @@
 #pragma once
 // QContentView is the lower right pane of the main window: the HTML content
-// editor for contents and the style-image form for sites and menus. Until
-// those are built it is an empty pane that keeps the selection it was told
-// about.
+// editor for a content and the style-image form for a site or a menu, each
+// filling the pane (frame/QPaneForms.h). Both are made once, hidden, when
+// the pane is made; a selection shows at most one of them.
 
 #include "frame/controls/QControlMessages.h"
 #include "model/QObjectId.h"
@@ -10,6 +10,10 @@
 #include <wx/panel.h>
 
 namespace zelk {
+
+class QContentEditor;
+class QNode;
+class QStyleImageForm;
 
 class QContentView : public wxPanel {
 public:
@@ -20,9 +24,21 @@ public:
     // is looked up in the current project whenever it is needed.
     const QObjectId& GetLastObjectId() const { return m_lastObjectId; }
 
+    // The content editor, for the content form that reloads it; null when
+    // none is installed.
+    QContentEditor* GetContentEditor() const { return m_pEditor; }
+    QStyleImageForm* GetStyleImageForm() const { return m_pStyleImageForm; }
+
+    // Shows what the pane shows for the object (null: nothing); what a
+    // QM_OBJECT_SELECTED does.
+    void ShowObject(QNode* pObject);
+
 private:
     void OnObjectSelected(QObjectSelectedEvent& event);
+    void OnSize(wxSizeEvent& event);
 
+    QContentEditor* m_pEditor = nullptr;
+    QStyleImageForm* m_pStyleImageForm = nullptr;
     QObjectId m_lastObjectId = QObjectId::Null();
 
     wxDECLARE_EVENT_TABLE();

@@ -31,6 +31,8 @@ inline constexpr std::u16string_view kMenuLabelUrlLink = u"リンクメニュー
 inline constexpr std::uint32_t QP_MENU_FOLDER = 0x10000;
 inline constexpr std::uint32_t QP_MENU_LINK_ID = 0x20000;
 inline constexpr std::uint32_t QP_MENU_LINK_URL = 0x40000;
+// The menu kind, chosen by its label (the kind box of the menu form).
+inline constexpr std::uint32_t QP_MENU_KIND = 0x80000;
 
 class QCategory : public QNode {
 public:

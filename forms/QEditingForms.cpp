@@ -1,0 +1,18 @@
+// Where the editing forms make themselves known to the panes of the main
+// window (frame/QPaneForms.h). Each form installs its maker here, only when
+// no other maker stands for it yet.
+
+#include "frame/QPaneForms.h"
+
+namespace zelk {
+
+void InstallEditingForms() {
+    static bool s_bInstalled = false;
+    if (s_bInstalled) return;
+    s_bInstalled = true;
+    // No editing form exists yet; each adds its line as it is built, for
+    // example:
+    //   if (!GetPropertyFormMaker(QK_PROJECT)) SetPropertyFormMaker(QK_PROJECT, MakeProjectEditForm);
+}
+
+}  // namespace zelk
