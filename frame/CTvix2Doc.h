@@ -60,7 +60,7 @@ public:
     // Clearing also takes the model's present state as the saved one.
     void SetModifiedFlag(bool bModified = true) override;
 
-    bool IsModified() const;
+    bool IsModified() const override;
 
     // The project file's path in the file system; empty for a project that
     // was never saved.

@@ -129,9 +129,15 @@ void QBrowserView::OnObjectSelected(QObjectSelectedEvent& event) {
         // The object is looked up now: a selection may outlive its object.
         QNode* pObject = g_workspace.m_project.FindById(id, true);
         if (QPage* pPage = FindPreviewPage(g_workspace.m_project, pObject)) {
+            // A build takes the plug-in pages' contents into the page and
+            // out again: looking at a page changes nothing of the project.
+            QProjectDocument* pDocument = g_workspace.m_pDocument;
+            const bool bWasUnchanged = pDocument && !pDocument->IsModified();
             std::u16string path;
             std::vector<QNode*> objectPath;
-            if (GenerateObject(*pPage, path, objectPath, -1)) {
+            const bool bBuilt = GenerateObject(*pPage, path, objectPath, -1);
+            if (bWasUnchanged) pDocument->SetModifiedFlag(false);
+            if (bBuilt) {
                 const std::u16string url = PathToFileUrl(path);
                 if (!url.empty()) {
                     Navigate(url);

@@ -45,7 +45,11 @@ std::u16string DataSourceFolderName();  // "data_source"
 class QProjectDocument {
 public:
     virtual ~QProjectDocument() = default;
+    // Clearing takes the model as it stands as the unchanged project.
     virtual void SetModifiedFlag(bool bModified = true) = 0;
+    // Whether the project has changes that were not saved; a document that
+    // cannot tell says it has, so that nothing is cleared on a guess.
+    virtual bool IsModified() const { return true; }
 };
 
 // The project tree control of the main view: the objects show themselves in

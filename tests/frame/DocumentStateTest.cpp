@@ -199,6 +199,13 @@ TEST_F(DocumentStateTest, OnlyAChangeOfTheModelMarksTheProjectModified) {
     QPage* pFirst = AddPreviewPage(u"最初のページ");
     QPage* pSecond = AddPreviewPage(u"二番目のページ");
     QCategory* pMenu = AddMenuToTop();
+    // A plug-in page of the same template with a content: a build of the
+    // first page takes a copy of it in and out again.
+    QClass* pPlugins = Site()->m_classes.GetAt(1);
+    ContextCommand(pPlugins, ID_TREE_CLASS_NEW_PLUGIN_PAGE);
+    QPage* pPlugin = pPlugins->m_pages.GetAt(0);
+    ASSERT_EQ(pPlugin->GetTemplateName(), pFirst->GetTemplateName());
+    ContextCommand(pPlugin, ID_TREE_PAGE_NEW_CONTENT);
     const wxString path = PathInRoot("table.kvq");
     ASSERT_TRUE(m_doc.OnSaveDocument(path));
 
