@@ -128,7 +128,8 @@ void QProject::TakeContentsOf(QProject& source) {
     m_strMemo = std::move(source.m_strMemo);
     m_objectBox.CopyCommonFields(source.m_objectBox);
     m_objectBox.m_pParent = nullptr;
-    for (auto& pHeld : source.m_objectBox.m_objects.ReleaseAll()) m_objectBox.m_objects.Add(&m_objectBox, std::move(pHeld));
+    for (auto& pHeld : source.m_objectBox.m_objects.ReleaseAll())
+        m_objectBox.m_objects.Add(&m_objectBox, std::move(pHeld));
     source.Init();
 }
 

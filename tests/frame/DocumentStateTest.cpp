@@ -145,7 +145,10 @@ protected:
         m_pTree->EnsureVisible(Item(pPage));
         m_pTree->SelectItem(Item(pPage));
         return PumpUntil(
-            [&] { return Browser()->GetShownPageId() == pPage->GetId() && Browser()->IsLoaded() && !AddressShown().empty(); },
+            [&] {
+                return Browser()->GetShownPageId() == pPage->GetId() && Browser()->IsLoaded() &&
+                       !AddressShown().empty();
+            },
             kLoadTimeout);
     }
     // Waits until the browser shows its empty start page and no address.
