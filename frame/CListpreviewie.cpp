@@ -18,8 +18,6 @@ wxIMPLEMENT_DYNAMIC_CLASS(CListpreviewie, wxPanel);
 
 namespace {
 
-constexpr std::u16string_view kBlankPage = u"about:blank";
-
 // A JSON string literal of the text, in ASCII only: every character beyond
 // it (and every control character, the script line ends U+2028 and U+2029
 // included) as a \u escape, so no text can end the literal or the script.
@@ -85,7 +83,7 @@ CListpreviewie::CListpreviewie(wxWindow* pParent, wxWindowID id, const wxPoint& 
 bool CListpreviewie::Create(wxWindow* pParent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                             long style) {
     if (!wxPanel::Create(pParent, id, pos, size, style | wxNO_BORDER, "CListpreviewie")) return false;
-    m_pWebView = wxWebView::New(this, wxID_ANY, ToWx(kBlankPage));
+    m_pWebView = wxWebView::New(this, wxID_ANY, ToWx(kStartPageUrl));
     if (!m_pWebView) return true;
     KeepNoMemoryCache(*m_pWebView);
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
@@ -179,7 +177,7 @@ void CListpreviewie::OnLoaded(wxWebViewEvent& event) {
     // The empty start page, and an empty page still finishing while the
     // first real address loads, are no page of ours.
     if (m_strNavigated.empty()) return;
-    if (url == kBlankPage && m_strNavigated != kBlankPage) return;
+    if (url == kStartPageUrl && m_strNavigated != kStartPageUrl) return;
     ReportComplete(url);
 }
 

@@ -22,6 +22,10 @@ class wxWebViewEvent;
 
 namespace zelk {
 
+// The empty page a web view starts with, and shows when it has nothing to
+// show.
+inline constexpr std::u16string_view kStartPageUrl = u"about:blank";
+
 // A page finished loading in a CListpreviewie (a command event from it, so
 // it reaches the parent; id the control's id). GetString(): the address.
 // The empty page a new control starts with is not reported.

@@ -98,32 +98,39 @@ void CTvix2Doc::UpdateFrameTitle() {
 
 bool CTvix2Doc::OnNewDocument() {
     m_bHasProject = true;
-    SetModifiedFlag(false);
     SetPathName(wxString());
-    // The workspace remembers the document and marks it modified.
+    // The workspace remembers the document and tells it that the new
+    // project is unchanged.
     g_workspace.NewProject(this);
+    SetModifiedFlag(false);
     SendInitialUpdate();
     return true;
 }
 
 bool CTvix2Doc::OnOpenDocument(const wxString& path) {
     // Started with a project file: no new project was made before, so the
-    // settings load now, and the opened project counts as modified.
-    const bool bFirstLoad = !g_bSettingsLoaded;
-    if (bFirstLoad) g_workspace.LoadSettings();
+    // settings load now.
+    if (!g_bSettingsLoaded) g_workspace.LoadSettings();
     g_workspace.m_pDocument = this;
 
-    // The workspace tells the user why a file does not open.
+    // The workspace tells the user why a file does not open, and leaves the
+    // open project, its file and its changes as they were.
+    const bool bWasModified = IsModified();
     if (!g_workspace.OpenProjectFile(ToCorePath(path))) {
-        // What was half read must never be saved over the good file: the
-        // workspace holds a new project, which has no file.
-        OnNewDocument();
+        // Only at start-up, before any project was made, is there none to
+        // keep: a new one takes its place.
+        if (!m_bHasProject)
+            OnNewDocument();
+        else if (!bWasModified)
+            // What was read of the file was stamped as it was made, but none
+            // of it is part of the project.
+            SetModifiedFlag(false);
         return false;
     }
     m_bHasProject = true;
-    SetModifiedFlag(false);
     SetPathName(path);
-    if (bFirstLoad) SetModifiedFlag(true);
+    // An opened project is as its file has it: unchanged.
+    SetModifiedFlag(false);
     SendInitialUpdate();
     return true;
 }

@@ -7,7 +7,9 @@
 //
 // The project counts as modified when something set the flag or when any
 // object of the model was stamped since the flag was last cleared, so no
-// edit is lost on closing without being asked about.
+// edit is lost on closing without being asked about. Only changes of the
+// model count: a new or opened project, a selection, an expanded item or a
+// preview build leave the project unchanged.
 //
 // It also answers the file commands of the main menu (new, open, save,
 // save as, the recent projects) when the application passes them on, and
@@ -58,7 +60,7 @@ public:
     // Clearing also takes the model's present state as the saved one.
     void SetModifiedFlag(bool bModified = true) override;
 
-    bool IsModified() const;
+    bool IsModified() const override;
 
     // The project file's path in the file system; empty for a project that
     // was never saved.
@@ -67,13 +69,14 @@ public:
     wxString GetTitle() const;
 
     // ---- The document's own steps ----
-    // Makes a new project in the workspace (which marks it modified); the
-    // document then has no file. Always true.
+    // Makes a new project in the workspace; the document then has no file
+    // and the project counts as unchanged. Always true.
     bool OnNewDocument();
     // Opens the project file (loading the settings first when they were not
-    // loaded yet; the project then counts as modified). On failure the user
-    // is told, the workspace holds a new project and the document no file,
-    // so a later save cannot replace the good file with what was half read.
+    // loaded yet); the opened project counts as unchanged. On failure the
+    // user is told and the open project stays exactly as it was (its tree,
+    // file and changes); only when no project was made yet does a new one
+    // take its place.
     bool OnOpenDocument(const wxString& path);
     // Saves the project into the file. On success the document takes the
     // path and is no longer modified; on failure the user is told and the

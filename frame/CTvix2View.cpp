@@ -9,7 +9,9 @@
 #include "frame/WxText.h"
 #include "frame/controls/QButton.h"
 #include "frame/controls/QTitleFrame.h"
+#include "model/QTreeCommands.h"
 #include "model/QWorkspace.h"
+#include "model/util/QNotifier.h"
 
 #include <algorithm>
 
@@ -62,6 +64,7 @@ wxBEGIN_EVENT_TABLE(CTvix2View, wxPanel)
     EVT_BUTTON(IDC_MOVE_UP, CTvix2View::OnButton)
     EVT_BUTTON(IDC_MOVE_DOWN, CTvix2View::OnButton)
     EVT_BUTTON(IDC_EMPTY_OBJECT_BOX, CTvix2View::OnButton)
+    EVT_COMMAND(IDC_PROJECT_TREE, QEVT_TREE_REBUILT, CTvix2View::OnTreeRebuilt)
 wxEND_EVENT_TABLE()
 
 CTvix2View::CTvix2View(wxWindow* pParent, wxWindowID id)
@@ -145,7 +148,7 @@ void CTvix2View::RestoreMainWindowPlace() {
 // The panes are found through the frame at the moment of relaying, so a pane
 // that was never made (or a view outside a main frame) simply gets nothing.
 void CTvix2View::OnObjectSelected(QObjectSelectedEvent& event) {
-    if (event.GetObjectId() == m_lastObjectId) return;
+    if (m_bForwardedAny && event.GetObjectId() == m_lastObjectId) return;
     if (auto* pFrame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this))) {
         QObjectSelectedEvent relay(event.GetObjectId());
         relay.SetId(GetId());
@@ -154,6 +157,16 @@ void CTvix2View::OnObjectSelected(QObjectSelectedEvent& event) {
         PostControlMessage(pFrame->GetBrowserView(), relay);
     }
     m_lastObjectId = event.GetObjectId();
+    m_bForwardedAny = true;
+}
+
+// Deleting or dragging away the previewed page, or the menu or site above
+// it, takes it out of the project: the preview goes blank.
+void CTvix2View::OnTreeRebuilt(wxCommandEvent& event) {
+    event.Skip();
+    auto* pFrame = dynamic_cast<CMainFrame*>(wxGetTopLevelParent(this));
+    QBrowserView* pBrowser = pFrame ? pFrame->GetBrowserView() : nullptr;
+    if (pBrowser && pBrowser->BlankIfObjectLeft()) ForgetLastSelection();
 }
 
 void CTvix2View::OnButton(wxCommandEvent& event) {
@@ -172,6 +185,11 @@ void CTvix2View::MoveDown() { m_pProjectTree->MoveSelectedDown(); }
 void CTvix2View::EmptyObjectBox() {
     QProject& project = g_workspace.m_project;
     if (project.m_nKind != QK_PROJECT || project.m_objectBox.m_nKind != QK_OBJECTBOX) return;
+    // The held objects are deleted for good: the user is asked first, and
+    // "いいえ" keeps them. An empty box has nothing to lose.
+    const std::u16string question = EmptyObjectBoxQuestion(project.m_objectBox);
+    if (!question.empty() && NotifyUser(question, QMB_YESNO | QMB_ICONQUESTION, kAppDisplayName) != QID_YES)
+        return;
     project.EmptyObjectBox();
     m_pObjectBoxTree->Rebuild(&project.m_objectBox);
 }

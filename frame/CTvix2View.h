@@ -9,7 +9,8 @@
 // The view relays the project tree's selection to the property, content
 // and browser panes, in that order, but only when it differs from the last
 // one it passed on. Every new or opened project (QEVT_INITIAL_UPDATE)
-// rebuilds both trees.
+// rebuilds both trees. After every rebuild of the project tree the browser
+// pane is told to drop a preview whose object left the project.
 
 #include "frame/QPaneLayout.h"
 #include "frame/controls/QControlMessages.h"
@@ -61,8 +62,13 @@ public:
     // when its identifier is the same. Every new or opened project does this
     // (QEVT_INITIAL_UPDATE): a project opened again from the same file brings
     // back the identifiers of the project it replaces, and the other panes
-    // must not go on showing objects that are gone.
-    void ForgetLastSelection() { m_lastObjectId = QObjectId::Null(); }
+    // must not go on showing objects that are gone. So does a rebuild after
+    // which the preview's object has left the project: choosing the same
+    // object again builds its preview again.
+    void ForgetLastSelection() {
+        m_lastObjectId = QObjectId::Null();
+        m_bForwardedAny = false;
+    }
 
     QTreeCtrl* GetProjectTree() const { return m_pProjectTree; }
     QTreeCtrl* GetObjectBoxTree() const { return m_pObjectBoxTree; }
@@ -73,7 +79,8 @@ public:
     QButton* GetEmptyButton() const { return m_pEmptyButton; }
 
     // The buttons' work: move the project tree's selected object, empty the
-    // object box (its objects are deleted, without a question) and show it.
+    // object box and show it. Emptying a box that holds objects asks first
+    // (they are deleted for good); "いいえ" keeps them.
     void MoveUp();
     void MoveDown();
     void EmptyObjectBox();
@@ -86,6 +93,7 @@ private:
     void OnObjectSelected(QObjectSelectedEvent& event);
     void OnInitialUpdate(wxCommandEvent& event);
     void OnButton(wxCommandEvent& event);
+    void OnTreeRebuilt(wxCommandEvent& event);
 
     // Puts the main window back where it stood before a new project, when
     // its place was kept.
@@ -100,6 +108,8 @@ private:
     QButton* m_pEmptyButton = nullptr;
 
     QObjectId m_lastObjectId = QObjectId::Null();
+    // False until a selection was passed on since the last forgetting.
+    bool m_bForwardedAny = false;
 
     wxDECLARE_EVENT_TABLE();
 };

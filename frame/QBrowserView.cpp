@@ -91,10 +91,11 @@ void QBrowserView::OnSize(wxSizeEvent& event) {
 
 // A new or opened project. The settings may have been loaded only now, and
 // the identifiers of a project opened again from its file are those of the
-// project it replaced: its first selection must build its page.
+// project it replaced: its first selection must build its page. Nothing of
+// the replaced project stays on show.
 void QBrowserView::OnInitialUpdate(wxCommandEvent& event) {
     LoadLinkAddresses();
-    m_lastObjectId = QObjectId::Null();
+    ShowStartPage();
     LayoutControls();
     event.Skip();
 }
@@ -102,7 +103,24 @@ void QBrowserView::OnInitialUpdate(wxCommandEvent& event) {
 void QBrowserView::Navigate(std::u16string_view url) {
     m_strCurrentUrl = url;
     m_bLoaded = false;
+    m_shownPageId = QObjectId::Null();
     m_pBrowser->Navigate(url);
+}
+
+void QBrowserView::ShowStartPage() {
+    m_lastObjectId = QObjectId::Null();
+    m_shownPageId = QObjectId::Null();
+    if (m_strCurrentUrl.empty() || m_strCurrentUrl == kStartPageUrl) return;
+    Navigate(kStartPageUrl);
+    m_pAddress->ChangeValue(wxString());
+}
+
+bool QBrowserView::BlankIfObjectLeft() {
+    QProject& project = g_workspace.m_project;
+    if (!m_lastObjectId.IsNull() && !project.FindById(m_lastObjectId, true)) m_lastObjectId = QObjectId::Null();
+    if (m_shownPageId.IsNull() || project.FindById(m_shownPageId, true)) return false;
+    ShowStartPage();
+    return true;
 }
 
 void QBrowserView::OnObjectSelected(QObjectSelectedEvent& event) {
@@ -111,11 +129,20 @@ void QBrowserView::OnObjectSelected(QObjectSelectedEvent& event) {
         // The object is looked up now: a selection may outlive its object.
         QNode* pObject = g_workspace.m_project.FindById(id, true);
         if (QPage* pPage = FindPreviewPage(g_workspace.m_project, pObject)) {
+            // A build takes the plug-in pages' contents into the page and
+            // out again: looking at a page changes nothing of the project.
+            QProjectDocument* pDocument = g_workspace.m_pDocument;
+            const bool bWasUnchanged = pDocument && !pDocument->IsModified();
             std::u16string path;
             std::vector<QNode*> objectPath;
-            if (GenerateObject(*pPage, path, objectPath, -1)) {
+            const bool bBuilt = GenerateObject(*pPage, path, objectPath, -1);
+            if (bWasUnchanged) pDocument->SetModifiedFlag(false);
+            if (bBuilt) {
                 const std::u16string url = PathToFileUrl(path);
-                if (!url.empty()) Navigate(url);
+                if (!url.empty()) {
+                    Navigate(url);
+                    m_shownPageId = pPage->GetId();
+                }
             }
         }
     }
@@ -124,7 +151,9 @@ void QBrowserView::OnObjectSelected(QObjectSelectedEvent& event) {
 
 void QBrowserView::OnDocumentComplete(wxCommandEvent& /*event*/) {
     m_bLoaded = true;
-    m_pAddress->ChangeValue(ToWx(m_pBrowser->GetLocationURL()));
+    // The start page shows no address, as before the first preview.
+    const std::u16string shown = m_pBrowser->GetLocationURL();
+    m_pAddress->ChangeValue(shown == kStartPageUrl ? wxString() : ToWx(shown));
 }
 
 void QBrowserView::OnButtonClicked(QControlEvent& event) {

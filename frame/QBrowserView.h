@@ -3,7 +3,9 @@
 // page that the selected object stands for (model/QPreviewPage.h). Each new
 // selection of a site, class, menu or page builds that page's preview file
 // again and shows it in the web browser; contents, data objects and data
-// sets leave the preview as it was.
+// sets leave the preview as it was. The preview goes blank (the browser's
+// empty start page) when its page leaves the project: deleted, moved into
+// the object box with its menu or site, or gone with a replaced project.
 //
 // Above the browser: the "HP" and "BLOG" link buttons (the service's top
 // page and blog, from the settings), the browser's tool bar (back, forward,
@@ -47,6 +49,17 @@ public:
     void Navigate(std::u16string_view url);
     using wxPanel::Navigate;  // the keyboard navigation of every window
 
+    // Shows the empty start page (when anything else is shown) and forgets
+    // the previewed page and the last selection.
+    void ShowStartPage();
+    // After the project changed: when the previewed page is no longer in
+    // the project, shows the start page and returns true. A last selection
+    // that left is forgotten, so that it builds again when it comes back.
+    bool BlankIfObjectLeft();
+    // The page whose preview is shown; {0, 0} for none (the start page, or
+    // an address that someone else navigated to).
+    const QObjectId& GetShownPageId() const { return m_shownPageId; }
+
     // 0 from Navigate until the browser reports the page complete, then 1.
     // The content editor waits on it before it moves to an anchor.
     bool IsLoaded() const { return m_bLoaded; }
@@ -84,6 +97,7 @@ private:
     CListpreviewie* m_pBrowser = nullptr;
     wxTextCtrl* m_pAddress = nullptr;
     QObjectId m_lastObjectId = QObjectId::Null();
+    QObjectId m_shownPageId = QObjectId::Null();
 
     wxDECLARE_EVENT_TABLE();
 };

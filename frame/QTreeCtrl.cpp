@@ -18,6 +18,8 @@
 
 namespace zelk {
 
+wxDEFINE_EVENT(QEVT_TREE_REBUILT, wxCommandEvent);
+
 namespace {
 
 constexpr char16_t kUnknownRootMessage[] = u"判定できないクラスがTreeCtrlの先頭として配置されました。";
@@ -160,6 +162,10 @@ void QTreeCtrl::Rebuild(QNode* pRoot) {
 
     if (m_pLinkedTree) m_pLinkedTree->Rebuild(m_pLinkedRoot);
     m_bRebuilding = false;
+
+    wxCommandEvent rebuilt(QEVT_TREE_REBUILT, GetId());
+    rebuilt.SetEventObject(this);
+    ProcessWindowEvent(rebuilt);
 }
 
 // The items are about to go: a drag from them, or a mark on them, ends
@@ -235,8 +241,8 @@ void QTreeCtrl::OnSelChanged(wxTreeEvent& event) {
     // The toolkit selects the hidden root by itself when nothing else is
     // selected; that is no choice of the user's.
     if (!GetItemObject(event.GetItem())) return;
+    // Choosing an object changes nothing of the project.
     NotifyParent();
-    if (g_workspace.m_pDocument) g_workspace.m_pDocument->SetModifiedFlag(true);
 }
 
 // ---- Moving among the siblings ---------------------------------------------------------
@@ -303,6 +309,10 @@ void QTreeCtrl::OnContextCommand(wxCommandEvent& event) { RunContextCommand(Comm
 void QTreeCtrl::RunContextCommand(int nCommand) {
     QNode* pContext = GetContextObject();
     if (!pContext) return;
+    // What cannot be undone is asked first; "いいえ" leaves everything.
+    const std::u16string question = TreeCommandQuestion(*pContext, nCommand);
+    if (!question.empty() && NotifyUser(question, QMB_YESNO | QMB_ICONQUESTION, kAppDisplayName) != QID_YES)
+        return;
     const QTreeCommandResult result = RunTreeCommand(g_workspace.m_project, pContext, nCommand);
     if (!result.m_strFailure.empty()) NotifyUser(result.m_strFailure, QMB_OK | QMB_ICONWARNING, kAppDisplayName);
     Rebuild(nullptr);

@@ -34,6 +34,11 @@ namespace zelk {
 
 class QNode;
 
+// Sent by a tree (a command event, so it reaches the parent) after every
+// rebuild: objects may have left what the tree shows, and the windows that
+// show one of them drop it.
+wxDECLARE_EVENT(QEVT_TREE_REBUILT, wxCommandEvent);
+
 class QTreeCtrl : public wxTreeCtrl, public QProjectTree {
 public:
     QTreeCtrl() { ClearDragState(); }
@@ -45,8 +50,7 @@ public:
 
     // ---- Set by the owner after creating the control ----
     // Edit flag (on after construction): selection changes are reported to
-    // the parent (and mark the document modified) and the context menu is
-    // offered.
+    // the parent and the context menu is offered.
     void SetEditFlag(bool bEdit) { m_bEdit = bEdit; }
     bool GetEditFlag() const { return m_bEdit; }
     // Drag flag (off after construction): objects may be dragged from and
@@ -63,7 +67,8 @@ public:
     // ---- Operations ----
     // Shows the root (null: the workspace's project) and its descendants
     // afresh, keeping the expanded, selected and checked items of objects
-    // that still exist; then rebuilds the linked tree. A root of a kind a
+    // that still exist; then rebuilds the linked tree and sends
+    // QEVT_TREE_REBUILT. A root of a kind a
     // tree does not show leaves the tree empty, with a message.
     void Rebuild(QNode* pRoot = nullptr);
     // The object of the last rebuild.
@@ -112,8 +117,9 @@ public:
     // with no context item, when the edit flag is off, nothing is hit or
     // the object has no popup (which tells the user so).
     bool PrepareContextMenu(const wxPoint& point, wxMenu& menu);
-    // Runs a command of the context menu on the context item's object, tells
-    // the user when it failed, rebuilds from the project root and, after a
+    // Runs a command of the context menu on the context item's object (a
+    // command that cannot be undone, deleting a site, asks first and does
+    // nothing unless the answer is yes), tells the user when it failed, rebuilds from the project root and, after a
     // delete, reports the new selection to the parent. The created or
     // duplicated object's item is made visible.
     void RunContextCommand(int nCommand);

@@ -110,8 +110,8 @@ bool IsWithin(const QNode* pObject, const QNode* pAncestor) {
     return false;
 }
 
-// Whether the duplicate and delete commands may work on the object where it
-// is: its parent must be of the kind that those commands expect.
+}  // namespace
+
 bool FitsOwnParent(const QNode& object) {
     QNode* const pParent = object.m_pParent;
     if (!pParent || !HasKindClass(object)) return false;
@@ -132,6 +132,8 @@ bool FitsOwnParent(const QNode& object) {
     default: return false;
     }
 }
+
+namespace {
 
 // Removes the object from its parent with the kind's remove operation.
 std::unique_ptr<QNode> RemoveFromOwnParent(QNode& object) {

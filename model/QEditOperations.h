@@ -59,6 +59,14 @@ int AddToTarget(QNode& target, std::unique_ptr<QNode>& pObject);
 // count of the list that took the object.
 int DropObject(QNode& dragged, QNode& target, bool bCopy);
 
+// Whether the duplicate and delete commands may work on the object where it
+// is: its parent is of the kind that takes it (a site in the project, a menu
+// in a menu, a page in a menu or a plug-in page in the plug-in class, a
+// content in a page or a content, a data object in the data class, a data
+// set in a data object or a data set). The top menu (held by its class) and
+// objects in the object box do not fit.
+bool FitsOwnParent(const QNode& object);
+
 // Duplicates the object into its own parent's list, as the tree's duplicate
 // commands do: a site into the project, a menu into its parent menu, a page
 // into its menu (or a plug-in page into the plug-in class), a content into

@@ -45,7 +45,7 @@ inline bool HasClassBits(const QClass& cls, std::uint32_t nBits) { return (cls.m
 
 // The top menu of a menu-and-page class: its first menu, when that one is
 // the top menu; null otherwise.
-inline QCategory* TopMenuOf(QClass& cls) {
+inline QCategory* TopMenuOf(const QClass& cls) {
     if (!HasClassBits(cls, QCLASS_MENUS)) return nullptr;
     QCategory* const pFirst = cls.m_menus.GetAt(0);
     return pFirst && pFirst->IsTopMenu() ? pFirst : nullptr;

@@ -118,6 +118,21 @@ int QProject::AddToObjectBox(std::unique_ptr<QNode>& pObject) { return m_objectB
 
 int QProject::AddToObjectBox(std::unique_ptr<QNode>&& pObject) { return m_objectBox.AddObject(pObject); }
 
+void QProject::TakeContentsOf(QProject& source) {
+    if (&source == this) return;
+    Init();
+    CopyCommonFields(source);
+    // The project is the root of its tree: it has no parent of its own.
+    m_pParent = nullptr;
+    for (auto& pSite : source.m_sites.ReleaseAll()) m_sites.Add(this, std::move(pSite));
+    m_strMemo = std::move(source.m_strMemo);
+    m_objectBox.CopyCommonFields(source.m_objectBox);
+    m_objectBox.m_pParent = nullptr;
+    for (auto& pHeld : source.m_objectBox.m_objects.ReleaseAll())
+        m_objectBox.m_objects.Add(&m_objectBox, std::move(pHeld));
+    source.Init();
+}
+
 void QProject::EmptyObjectBox() {
     m_objectBox.Reset();
     m_objectBox.SetName(kObjectBoxName);

@@ -72,6 +72,15 @@ public:
     int AddToObjectBox(std::unique_ptr<QNode>& pObject);
     int AddToObjectBox(std::unique_ptr<QNode>&& pObject);
 
+    // Replaces everything this project holds by what source holds: its
+    // common fields (identifier, name, title, flags ...), its sites, memo
+    // and the object box's fields and held objects. The objects move, none
+    // is copied: they name this project (or its box) as their parent
+    // afterwards, and source is left an empty project. The objects this
+    // project held before are deleted. An open reads a file into a project
+    // of its own and moves it here only once the whole file checked out.
+    void TakeContentsOf(QProject& source);
+
     // Empties the object box as the main view's button does: the held
     // objects are deleted, the box gets a new identifier and is named and
     // titled "ゴミ箱" again.

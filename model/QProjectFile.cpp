@@ -88,12 +88,12 @@ struct SitePacks {
     QPackedFolder userPack;
 };
 
-// Reads the project record and every site's two packs, checking them
-// whole; nothing is made on disk.
-bool ReadWholeFile(QWorkspace& workspace, QArchive& ar, std::vector<SitePacks>& packs) {
+// Reads the project record into project and every site's two packs,
+// checking them whole; nothing is made on disk.
+bool ReadWholeFile(QProject& project, QArchive& ar, std::vector<SitePacks>& packs) {
     if (!ar.IsLoading() || ar.Failed()) return false;
-    if (!workspace.m_project.Load(ar) || ar.Failed()) return false;
-    QChildList<QSite>& sites = workspace.m_project.m_sites;
+    if (!project.Load(ar) || ar.Failed()) return false;
+    QChildList<QSite>& sites = project.m_sites;
     packs.resize(static_cast<std::size_t>(sites.GetCount()));
     for (int i = 0; i < sites.GetCount(); ++i) {
         const QSite& site = *sites.GetAt(i);
@@ -148,19 +148,21 @@ bool OpenArchive(QWorkspace& workspace, QArchive& ar, std::u16string_view path) 
 
     show(u"プロジェクト : " + workspace.m_project.m_strName + u"ファイル読み込み中...", 0);
 
-    QProject& project = workspace.m_project;
-    project.Reset();
+    // The file is read into a project of its own: until it has been checked
+    // whole, the open project stays as it is, and nothing of a damaged file
+    // can be saved over a good one.
+    auto pRead = std::make_unique<QProject>();
     std::vector<SitePacks> packs;
-    if (!ReadWholeFile(workspace, ar, packs)) {
+    if (!ReadWholeFile(*pRead, ar, packs)) {
         const std::u16string reason = ar.GetErrorText().empty() ? std::u16string(kTextDamaged) : ar.GetErrorText();
-        // Nothing of a damaged file stays: a half-read tree would be saved
-        // over the file the next time.
-        project.Reset();
-        project.InitNew();
+        pRead.reset();
         finish();
         NotifyUser(FailureText(kTextOpenFailed, path, reason), QMB_OK | QMB_ICONERROR);
         return false;
     }
+    QProject& project = workspace.m_project;
+    project.TakeContentsOf(*pRead);
+    pRead.reset();
 
     // Unpacking: the file has been checked whole, so what is made now
     // belongs to a project that opens.
@@ -216,7 +218,8 @@ void QWorkspace::NewProject(QProjectDocument* pDocument) {
     pSite->InitNew();
     m_project.AddSite(std::move(pSite));
     m_project.Stamp();
-    if (pDocument) pDocument->SetModifiedFlag(true);
+    // Nothing of a new project is the user's yet: it counts as unchanged.
+    if (pDocument) pDocument->SetModifiedFlag(false);
 }
 
 bool QWorkspace::SaveProject(QArchive& ar) {

@@ -7,13 +7,16 @@
 #include "model/QDataSet.h"
 #include "model/QEditOperations.h"
 #include "model/QNodeCast.h"
+#include "model/QObjectBox.h"
 #include "model/QPage.h"
 #include "model/QProject.h"
 #include "model/QSite.h"
 #include "model/util/FileUtil.h"
+#include "model/util/StringUtil.h"
 
 #include <array>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace zelk {
@@ -383,17 +386,60 @@ QTreePopup TreePopupOfCommand(int nCommand) {
     return QTP_NONE;
 }
 
-bool IsTreeCommandEnabled(const QNode& object, int nCommand) {
-    const QTreePopup popup = TreePopupOfKind(object.m_nKind);
-    if (popup == QTP_NONE || TreePopupOfCommand(nCommand) != popup) return false;
-    if (popup != QTP_CLASS) return true;
-    // The first class bit that is set decides which creations fit.
-    const std::uint32_t dwFlags = object.m_dwFlags;
+namespace {
+
+bool IsDuplicateOrDelete(int nCommand) {
+    switch (nCommand) {
+    case ID_TREE_DUPLICATE_SITE:
+    case ID_TREE_DELETE_SITE:
+    case ID_TREE_DUPLICATE_MENU:
+    case ID_TREE_DELETE_MENU:
+    case ID_TREE_DUPLICATE_PAGE:
+    case ID_TREE_DELETE_PAGE:
+    case ID_TREE_DUPLICATE_CONTENT:
+    case ID_TREE_DELETE_CONTENT:
+    case ID_TREE_DUPLICATE_DATA:
+    case ID_TREE_DELETE_DATA:
+    case ID_TREE_DUPLICATE_DATASET:
+    case ID_TREE_DELETE_DATASET: return true;
+    default: return false;
+    }
+}
+
+// Whether the command of the object's popup can do its work on the object
+// where it stands: a menu or page created on a class needs the class's top
+// menu, a plug-in page the plug-in class, a data object the data class;
+// duplicates and deletes need a parent that takes the object (never the top
+// menu's class). The other creations always can.
+bool CanActOn(const QNode& object, int nCommand) {
+    if (IsDuplicateOrDelete(nCommand)) return FitsOwnParent(object);
+    const QClass* const pClass = As<QClass>(&object, QK_CLASS);
+    switch (nCommand) {
+    case ID_TREE_CLASS_NEW_MENU:
+    case ID_TREE_CLASS_NEW_PAGE: return pClass && TopMenuOf(*pClass);
+    case ID_TREE_CLASS_NEW_PLUGIN_PAGE: return pClass && HasClassBits(*pClass, QCLASS_PLUGINS);
+    case ID_TREE_CLASS_NEW_DATA: return pClass && HasClassBits(*pClass, QCLASS_DATA);
+    default: return true;
+    }
+}
+
+// Of a class's creations, those of its first class bit that is set.
+bool FitsFirstClassBit(const QNode& cls, int nCommand) {
+    const std::uint32_t dwFlags = cls.m_dwFlags;
     const bool bMenuOrPage = nCommand == ID_TREE_CLASS_NEW_MENU || nCommand == ID_TREE_CLASS_NEW_PAGE;
     if (dwFlags & QCLASS_MENUS) return bMenuOrPage;
     if (dwFlags & QCLASS_PLUGINS) return nCommand == ID_TREE_CLASS_NEW_PLUGIN_PAGE;
     if (dwFlags & QCLASS_DATA) return nCommand == ID_TREE_CLASS_NEW_DATA;
     return true;
+}
+
+}  // namespace
+
+bool IsTreeCommandEnabled(const QNode& object, int nCommand) {
+    const QTreePopup popup = TreePopupOfKind(object.m_nKind);
+    if (popup == QTP_NONE || TreePopupOfCommand(nCommand) != popup) return false;
+    if (popup == QTP_CLASS && !FitsFirstClassBit(object, nCommand)) return false;
+    return CanActOn(object, nCommand);
 }
 
 QTreeContextMenu TreeContextMenuFor(const QNode& object) {
@@ -403,6 +449,52 @@ QTreeContextMenu TreeContextMenuFor(const QNode& object) {
         menu.m_entries.push_back({item.m_nCommand, std::u16string(item.m_strText),
                                   IsTreeCommandEnabled(object, item.m_nCommand)});
     return menu;
+}
+
+// ---- Questions -----------------------------------------------------------------
+
+namespace {
+
+// How many held objects the emptying question names one by one.
+constexpr int kNamedHeldObjects = 10;
+
+std::u16string_view KindWord(std::int32_t nKind) {
+    switch (nKind) {
+    case QK_SITE: return u"サイト";
+    case QK_MENU: return u"メニュー";
+    case QK_PAGE: return u"ページ";
+    case QK_CONTENT: return u"コンテンツ";
+    case QK_DATA: return u"データ";
+    case QK_DATASET: return u"データセット";
+    default: return u"オブジェクト";
+    }
+}
+
+std::u16string Quoted(std::u16string_view name) { return u"「" + std::u16string(name) + u"」"; }
+
+}  // namespace
+
+std::u16string TreeCommandQuestion(const QNode& object, int nCommand) {
+    if (nCommand != ID_TREE_DELETE_SITE || !IsTreeCommandEnabled(object, nCommand)) return {};
+    return u"サイト" + Quoted(object.m_strName) +
+           u"を削除しますか?\r\n\r\n"
+           u"削除したサイトはゴミ箱に入らず、元に戻せません。"
+           u"このサイトのメニュー、ページ、コンテンツ、データとテンプレートのファイルはすべて失われます。";
+}
+
+std::u16string EmptyObjectBoxQuestion(const QObjectBox& box) {
+    const int nCount = box.m_objects.GetCount();
+    if (nCount <= 0) return {};
+    std::u16string text = u"ゴミ箱の次のオブジェクトを完全に削除しますか?\r\n";
+    for (int i = 0; i < nCount && i < kNamedHeldObjects; ++i) {
+        const QNode& held = *box.m_objects.GetAt(i);
+        text += u"\r\n";
+        text += KindWord(held.m_nKind);
+        text += Quoted(held.m_strName);
+    }
+    if (nCount > kNamedHeldObjects) text += Format(u"\r\nほか %d 個", nCount - kNamedHeldObjects);
+    text += u"\r\n\r\n削除したオブジェクトは元に戻せません。";
+    return text;
 }
 
 // ---- Running a command ---------------------------------------------------------

@@ -20,6 +20,7 @@
 namespace zelk {
 
 class QNode;
+class QObjectBox;
 class QProject;
 
 // ---- Command ids of the context menu ------------------------------------
@@ -82,12 +83,14 @@ QTreePopup TreePopupOfCommand(int nCommand);
 inline constexpr std::u16string_view kTreeUnknownObjectMessage =
     u"右クリックされたオブジェクトが判定できませんでした。";
 
-// Whether the command is enabled in the popup of this object. Only the
-// class popup grays items: a menu-and-page class (bit 0) offers the menu
-// and page creation, else a plug-in class (bit 1) the plug-in page, else a
-// data class (bit 2) the data object; a class with none of these bits keeps
-// all four enabled. Every other command of the object's popup is enabled;
-// a command of another popup is not.
+// Whether the command is enabled in the popup of this object: only a
+// command that can act on the object where it stands. The class popup
+// offers the creations of the class's first bit: a menu-and-page class
+// (bit 0) the menu and page creation (when its first menu is the top menu),
+// else a plug-in class (bit 1) the plug-in page, else a data class (bit 2)
+// the data object; a class with none of these bits offers none. Duplicate
+// and delete need a parent that takes the object (FitsOwnParent): the top
+// menu offers neither. A command of another popup is never enabled.
 bool IsTreeCommandEnabled(const QNode& object, int nCommand);
 
 // A popup item ready to show.
@@ -105,6 +108,17 @@ struct QTreeContextMenu {
     std::vector<QTreeMenuEntry> m_entries;
 };
 QTreeContextMenu TreeContextMenuFor(const QNode& object);
+
+// ---- Questions before what cannot be undone ------------------------------
+// The yes/no question to ask before the command runs on the object, naming
+// what would be lost for good; empty when the command needs no question.
+// Only deleting a site asks: a deleted site is not shown in the object box,
+// cannot be dragged back and is gone at the next save.
+std::u16string TreeCommandQuestion(const QNode& object, int nCommand);
+// The question before the object box is emptied, naming each object it
+// holds (the first ones, then how many more); empty when the box holds
+// nothing, so that there is nothing to lose.
+std::u16string EmptyObjectBoxQuestion(const QObjectBox& box);
 
 // ---- Running a command -----------------------------------------------------
 struct QTreeCommandResult {

@@ -45,7 +45,11 @@ std::u16string DataSourceFolderName();  // "data_source"
 class QProjectDocument {
 public:
     virtual ~QProjectDocument() = default;
+    // Clearing takes the model as it stands as the unchanged project.
     virtual void SetModifiedFlag(bool bModified = true) = 0;
+    // Whether the project has changes that were not saved; a document that
+    // cannot tell says it has, so that nothing is cleared on a guess.
+    virtual bool IsModified() const { return true; }
 };
 
 // The project tree control of the main view: the objects show themselves in
@@ -135,7 +139,8 @@ public:
     // None of these throws; failures are told to the user (NotifyUser).
 
     // A new project with one new site (QSite::InitNew); the document, when
-    // given, is remembered and marked modified.
+    // given, is remembered and told that the project is unchanged: only the
+    // user's changes make a project worth asking about.
     void NewProject(QProjectDocument* pDocument);
     // Writes the project record, then each site's two folder packs; false
     // when the record cannot be written (no pack follows) or a site's folder
@@ -146,9 +151,10 @@ public:
     // are checked first, then the packs are unpacked into the work folders,
     // each site's template is prepared, the product filter data sets run
     // their first query and every site's preview is built, under the
-    // progress window. A damaged file leaves a new empty project (no site),
-    // writes nothing into any work folder, tells the user why and gives
-    // false. The one-time LoadSettings and keeping the main window's place
+    // progress window. The file is read into a project of its own and takes
+    // the open project's place only once it checked out whole: a damaged or
+    // unreadable file leaves the open project as it was, writes nothing into
+    // any work folder, tells the user why and gives false. The one-time LoadSettings and keeping the main window's place
     // are the document's, before it calls this.
     bool OpenProject(QArchive& ar);
     // The same on a file: SaveProjectFile replaces the file atomically

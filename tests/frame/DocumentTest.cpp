@@ -157,8 +157,11 @@ TEST_F(DocumentTest, FirstNewLoadsTheSettingsAndMakesAnUnnamedProjectWithOneSite
     EXPECT_EQ(m_doc.GetFileNewCount(), 1);
     EXPECT_TRUE(m_doc.GetPathName().empty());
     EXPECT_EQ(m_doc.GetTitle(), wxString::FromUTF8("無題"));
-    // The workspace marks every new project modified.
-    EXPECT_TRUE(m_doc.IsModified());
+    // Nothing of a new project is the user's yet: closing it asks nothing.
+    EXPECT_FALSE(m_doc.IsModified());
+    m_notifier.Clear();
+    EXPECT_TRUE(m_doc.SaveModified());
+    EXPECT_EQ(m_notifier.CountContaining(kAskToSaveText), 0);
 }
 
 TEST_F(DocumentTest, EveryChangeOfTheModelMarksTheProjectModified) {
@@ -305,35 +308,21 @@ TEST_F(DocumentTest, AFailedSaveIsReportedAndTheProjectStaysModified) {
     EXPECT_TRUE(m_doc.IsModified());
 }
 
-TEST_F(DocumentTest, AFailedOpenLeavesANewUnnamedProjectThatCannotOverwriteTheFile) {
-    const wxString good = SaveProjectNamed(u"大事な店", u"good.kvq");
-    const std::string goodBytes = ReadBytes(m_root / u"good.kvq");
-
-    // A damaged copy: the first half of the good file.
-    WriteBytes(m_root / u"broken.kvq", goodBytes.substr(0, goodBytes.size() / 2));
-    m_notifier.Clear();
-    m_notifier.Answer(QID_NO);
-    EXPECT_FALSE(m_doc.OpenDocumentFile(Native(u"broken.kvq")));
-    EXPECT_GE(m_notifier.CountContaining(kOpenFailedText), 1);
-    EXPECT_TRUE(m_doc.GetPathName().empty());
-    EXPECT_EQ(g_workspace.m_pDocument, &m_doc);
-    ASSERT_EQ(g_workspace.m_project.m_sites.GetCount(), 1) << "a new project, with its site";
-    EXPECT_NE(FirstSite()->GetName(), u"大事な店");
-    for (int i = 0; i < m_doc.GetRecentFileCount(); ++i) EXPECT_NE(m_doc.GetRecentFile(i), Native(u"broken.kvq"));
-
-    // Saving now asks for a file; cancelling writes nothing anywhere.
-    Command(ID_FILE_SAVE);
-    ASSERT_FALSE(m_prompts.empty());
-    EXPECT_TRUE(m_prompts.back().first);
-    EXPECT_EQ(ReadBytes(m_root / u"good.kvq"), goodBytes);
-
-    // A recent project whose file went away leaves the list.
-    ASSERT_EQ(m_doc.GetRecentFile(0), good);
-    fs::remove(good.utf8_string());
-    const int nBefore = m_doc.GetRecentFileCount();
-    m_notifier.Answer(QID_NO);
-    EXPECT_FALSE(m_doc.OpenRecentFile(0));
-    EXPECT_EQ(m_doc.GetRecentFileCount(), nBefore - 1);
+// Before any project was made (a damaged file named at start-up) there is
+// no project to keep: a new one takes its place, with no file, so nothing
+// half read can be saved over the damaged file.
+TEST_F(DocumentTest, AFailedOpenBeforeAnyProjectLeavesANewUnnamedOne) {
+    WriteBytes(m_root / u"broken.kvq", "this is no project");
+    CTvix2Doc fresh(ID_FILE_MRU_FILE1);
+    fresh.SetPathPrompt([](bool, const wxString&) { return wxString(); });
+    EXPECT_FALSE(fresh.OpenDocumentFile(Native(u"broken.kvq")));
+    EXPECT_EQ(m_notifier.CountContaining(kOpenFailedText), 1);
+    EXPECT_TRUE(fresh.GetPathName().empty());
+    EXPECT_EQ(g_workspace.m_pDocument, &fresh);
+    EXPECT_EQ(g_workspace.m_project.m_sites.GetCount(), 1) << "a new project, with its site";
+    EXPECT_FALSE(fresh.IsModified());
+    EXPECT_FALSE(fresh.FileSave()) << "it asks for a file, and cancelling writes nothing";
+    EXPECT_EQ(ReadBytes(m_root / u"broken.kvq"), "this is no project");
 }
 
 TEST_F(DocumentTest, OpeningShowsTheProgressWindowAndClosesIt) {
@@ -356,7 +345,7 @@ TEST_F(DocumentTest, OpeningShowsTheProgressWindowAndClosesIt) {
     }));
 }
 
-TEST_F(DocumentTest, AProjectOpenedBeforeAnyNewLoadsTheSettingsAndCountsAsModified) {
+TEST_F(DocumentTest, AProjectOpenedBeforeAnyNewLoadsTheSettingsAndCountsAsUnchanged) {
     const wxString path = SaveProjectNamed(u"起動時", u"start.kvq");
     g_bSettingsLoaded = false;
     g_workspace.m_dataSources.Clear();
@@ -367,11 +356,10 @@ TEST_F(DocumentTest, AProjectOpenedBeforeAnyNewLoadsTheSettingsAndCountsAsModifi
     ASSERT_TRUE(fresh.OpenDocumentFile(path));
     EXPECT_TRUE(g_bSettingsLoaded);
     EXPECT_EQ(FirstSite()->GetName(), u"起動時");
-    EXPECT_TRUE(fresh.IsModified());
-    // Closing now asks.
-    m_notifier.Answer(QID_CANCEL);
-    EXPECT_FALSE(fresh.SaveModified());
-    EXPECT_EQ(m_notifier.CountContaining(kAskToSaveText), 1);
+    // The project is as its file has it: closing asks nothing.
+    EXPECT_FALSE(fresh.IsModified());
+    EXPECT_TRUE(fresh.SaveModified());
+    EXPECT_EQ(m_notifier.CountContaining(kAskToSaveText), 0);
 }
 
 TEST_F(DocumentTest, PanesHearOfEveryReplacedProjectAndTheWindowKeepsItsPlace) {

@@ -59,20 +59,6 @@ QPaneRect RectOf(wxWindow* pWindow) {
     return QPaneRect{pos.x, pos.y, size.x, size.y};
 }
 
-std::vector<std::u16string> Texts(const wxTreeCtrl& tree) {
-    std::vector<std::u16string> texts;
-    const auto walk = [&](auto& self, const wxTreeItemId& item) -> void {
-        wxTreeItemIdValue cookie;
-        for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk();
-             child = tree.GetNextChild(item, cookie)) {
-            texts.push_back(FromWx(tree.GetItemText(child)));
-            self(self, child);
-        }
-    };
-    if (tree.GetRootItem().IsOk()) walk(walk, tree.GetRootItem());
-    return texts;
-}
-
 // The layout table needs no window.
 TEST(ProjectViewLayout, TheTreesShareTheHeightAndTheObjectBoxKeepsItsNinetyEightPixels) {
     struct Case {
@@ -110,56 +96,18 @@ TEST(ProjectViewLayout, TheTreesShareTheHeightAndTheObjectBoxKeepsItsNinetyEight
 }
 
 // A fresh program root, the program's tree icons and a main window whose
-// document made a new project.
+// document made a new project; every relay the property pane gets.
 class ProjectViewTest : public testing::MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         if (HasFatalFailure()) return;
-        m_pView = m_pFrame->GetProjectView();
-        m_pTree = m_pView->GetProjectTree();
-        m_pBox = m_pView->GetObjectBoxTree();
-        // Every relay the property pane gets.
         m_pFrame->GetPropertyView()->Bind(QM_OBJECT_SELECTED, [this](QObjectSelectedEvent& event) {
             m_relayed.push_back(event.GetObjectId());
             event.Skip();
         });
     }
 
-    QSite* Site() const { return FirstSite(); }
-    QCategory* TopMenu() const { return Site()->m_classes.GetAt(0)->m_menus.GetAt(0); }
-    wxTreeItemId Item(const QNode* pObject, QTreeCtrl* pTree = nullptr) const {
-        return (pTree ? pTree : m_pTree)->FindItemOf(pObject->GetId());
-    }
-    wxPoint LabelPoint(QTreeCtrl* pTree, const wxTreeItemId& item) {
-        PumpEvents(20);
-        wxRect rect;
-        EXPECT_TRUE(pTree->GetBoundingRect(item, rect, true));
-        return wxPoint(rect.x + rect.width / 2, rect.y + rect.height / 2);
-    }
-    // Runs a context menu command on the object, as the popup would.
-    void ContextCommand(const QNode* pObject, int nCommand) {
-        m_pTree->EnsureVisible(Item(pObject));
-        wxMenu menu;
-        ASSERT_TRUE(m_pTree->PrepareContextMenu(LabelPoint(m_pTree, Item(pObject)), menu));
-        ASSERT_TRUE(menu.IsEnabled(QTreeCtrl::MenuIdOf(nCommand)));
-        m_pTree->RunContextCommand(nCommand);
-    }
-    QPage* AddPageToTop() {
-        ContextCommand(TopMenu(), ID_TREE_MENU_NEW_PAGE);
-        return TopMenu()->m_pages.GetAt(TopMenu()->m_pages.GetCount() - 1);
-    }
-    void Click(wxWindow* pButton) {
-        wxUIActionSimulator mouse;
-        mouse.MouseMove(pButton->GetScreenRect().GetPosition() + wxPoint(pButton->GetSize().x / 2, 9));
-        PumpEvents(50);
-        mouse.MouseClick();
-        PumpEvents(100);
-    }
-
-    CTvix2View* m_pView = nullptr;
-    QTreeCtrl* m_pTree = nullptr;
-    QTreeCtrl* m_pBox = nullptr;
     std::vector<QObjectId> m_relayed;
 };
 
@@ -180,13 +128,13 @@ TEST_F(ProjectViewTest, ANewProjectShowsItsTreeAndTheEmptyObjectBox) {
     EXPECT_FALSE(m_pBox->GetEditFlag());
     EXPECT_TRUE(m_pBox->GetDragFlag());
 
-    EXPECT_EQ(m_pView->GetProjectCaption()->GetLabel(), ToWx(u"プロジェクト"));
-    EXPECT_EQ(m_pView->GetObjectBoxCaption()->GetLabel(), ToWx(u"オブジェクト の ゴミ箱"));
-    EXPECT_EQ(m_pView->GetProjectCaption()->GetFrameStyle(), 1);
-    EXPECT_EQ(m_pView->GetObjectBoxCaption()->GetFrameStyle(), 1);
-    EXPECT_EQ(m_pView->GetUpButton()->GetLabel(), ToWx(u"↑"));
-    EXPECT_EQ(m_pView->GetDownButton()->GetLabel(), ToWx(u"↓"));
-    EXPECT_EQ(m_pView->GetEmptyButton()->GetLabel(), ToWx(u"ゴミ箱を空に"));
+    EXPECT_EQ(m_pProjectView->GetProjectCaption()->GetLabel(), ToWx(u"プロジェクト"));
+    EXPECT_EQ(m_pProjectView->GetObjectBoxCaption()->GetLabel(), ToWx(u"オブジェクト の ゴミ箱"));
+    EXPECT_EQ(m_pProjectView->GetProjectCaption()->GetFrameStyle(), 1);
+    EXPECT_EQ(m_pProjectView->GetObjectBoxCaption()->GetFrameStyle(), 1);
+    EXPECT_EQ(m_pProjectView->GetUpButton()->GetLabel(), ToWx(u"↑"));
+    EXPECT_EQ(m_pProjectView->GetDownButton()->GetLabel(), ToWx(u"↓"));
+    EXPECT_EQ(m_pProjectView->GetEmptyButton()->GetLabel(), ToWx(u"ゴミ箱を空に"));
 
     // A second new project replaces the tree.
     const std::u16string oldSite = Site()->m_strName;
@@ -198,14 +146,14 @@ TEST_F(ProjectViewTest, ANewProjectShowsItsTreeAndTheEmptyObjectBox) {
 
 TEST_F(ProjectViewTest, TheControlsFollowTheLayoutAndShrinkingShortensOnlyTheProjectTree) {
     const auto expectLayout = [this](const char* when) {
-        const wxSize client = m_pView->GetClientSize();
+        const wxSize client = m_pProjectView->GetClientSize();
         const QProjectViewLayout layout = ComputeProjectViewLayout(QPaneRect{0, 0, client.x, client.y});
-        EXPECT_EQ(RectOf(m_pView->GetProjectCaption()), layout.projectCaption) << when;
-        EXPECT_EQ(RectOf(m_pView->GetUpButton()), layout.upButton) << when;
-        EXPECT_EQ(RectOf(m_pView->GetDownButton()), layout.downButton) << when;
+        EXPECT_EQ(RectOf(m_pProjectView->GetProjectCaption()), layout.projectCaption) << when;
+        EXPECT_EQ(RectOf(m_pProjectView->GetUpButton()), layout.upButton) << when;
+        EXPECT_EQ(RectOf(m_pProjectView->GetDownButton()), layout.downButton) << when;
         EXPECT_EQ(RectOf(m_pTree), layout.projectTree) << when;
-        EXPECT_EQ(RectOf(m_pView->GetObjectBoxCaption()), layout.objectBoxCaption) << when;
-        EXPECT_EQ(RectOf(m_pView->GetEmptyButton()), layout.emptyButton) << when;
+        EXPECT_EQ(RectOf(m_pProjectView->GetObjectBoxCaption()), layout.objectBoxCaption) << when;
+        EXPECT_EQ(RectOf(m_pProjectView->GetEmptyButton()), layout.emptyButton) << when;
         EXPECT_EQ(RectOf(m_pBox), layout.objectBoxTree) << when;
         return layout;
     };
@@ -213,9 +161,9 @@ TEST_F(ProjectViewTest, TheControlsFollowTheLayoutAndShrinkingShortensOnlyThePro
     ASSERT_GT(before.projectTree.height, 200);
 
     // The property pane below gives way first, down to its minimum.
-    const int nHeightBefore = m_pView->GetClientSize().y;
+    const int nHeightBefore = m_pProjectView->GetClientSize().y;
     m_pFrame->SetClientSize(1000, 400);
-    ASSERT_TRUE(PumpUntil([&] { return m_pView->GetClientSize().y < nHeightBefore; }));
+    ASSERT_TRUE(PumpUntil([&] { return m_pProjectView->GetClientSize().y < nHeightBefore; }));
     PumpEvents(100);
     const QProjectViewLayout after = expectLayout("after shrinking");
     EXPECT_LT(after.projectTree.height, before.projectTree.height);
@@ -231,7 +179,7 @@ TEST_F(ProjectViewTest, ASelectionReachesTheOtherPanesOnceUntilItChanges) {
     m_pTree->SelectItem(Item(pPage));
     ASSERT_TRUE(PumpUntil([&] { return m_relayed.size() == 1; }));
     EXPECT_EQ(m_relayed[0], pPage->GetId());
-    EXPECT_EQ(m_pView->GetLastForwardedId(), pPage->GetId());
+    EXPECT_EQ(m_pProjectView->GetLastForwardedId(), pPage->GetId());
     ASSERT_TRUE(PumpUntil([&] { return m_pFrame->GetBrowserView()->GetLastObjectId() == pPage->GetId(); }));
     EXPECT_EQ(m_pFrame->GetPropertyView()->GetLastObjectId(), pPage->GetId());
 
@@ -253,13 +201,13 @@ TEST_F(ProjectViewTest, TheArrowButtonsMoveTheSelectedPage) {
     QPage* pThird = AddPageToTop();
     m_pTree->SelectItem(Item(pFirst));
 
-    Click(m_pView->GetUpButton());
+    Click(m_pProjectView->GetUpButton());
     ASSERT_EQ(TopMenu()->m_pages.GetCount(), 3);
     EXPECT_EQ(TopMenu()->m_pages.GetAt(0), pSecond);
     EXPECT_EQ(TopMenu()->m_pages.GetAt(2), pFirst) << "up from the first place goes to the end";
     EXPECT_EQ(m_pTree->GetSelectedObject(), pFirst);
 
-    Click(m_pView->GetDownButton());
+    Click(m_pProjectView->GetDownButton());
     EXPECT_EQ(TopMenu()->m_pages.GetAt(0), pFirst) << "down from the last place goes to the front";
     EXPECT_EQ(TopMenu()->m_pages.GetAt(2), pThird);
 }
@@ -274,7 +222,8 @@ TEST_F(ProjectViewTest, DeletingMovesTheObjectIntoTheObjectBoxAndEmptyingRemoves
     EXPECT_EQ(g_workspace.m_project.m_objectBox.FindById(pageId), pPage);
 
     const QObjectId oldBoxId = g_workspace.m_project.m_objectBox.GetId();
-    Click(m_pView->GetEmptyButton());
+    m_notifier.Answer(QID_YES);
+    Click(m_pProjectView->GetEmptyButton());
     EXPECT_EQ(g_workspace.m_project.m_objectBox.m_objects.GetCount(), 0);
     EXPECT_EQ(Texts(*m_pBox), std::vector<std::u16string>{u"ゴミ箱"});
     EXPECT_NE(g_workspace.m_project.m_objectBox.GetId(), oldBoxId) << "the box is made afresh";
@@ -282,7 +231,7 @@ TEST_F(ProjectViewTest, DeletingMovesTheObjectIntoTheObjectBoxAndEmptyingRemoves
 
     // Emptying an empty box still names it and shows it again.
     g_workspace.m_project.m_objectBox.SetName(u"別名");
-    m_pView->EmptyObjectBox();
+    m_pProjectView->EmptyObjectBox();
     EXPECT_EQ(g_workspace.m_project.m_objectBox.m_strName, u"ゴミ箱");
     EXPECT_EQ(g_workspace.m_project.m_objectBox.m_strTitle, u"ゴミ箱");
     EXPECT_EQ(Texts(*m_pBox), std::vector<std::u16string>{u"ゴミ箱"});

@@ -353,7 +353,7 @@ TEST_F(TreeCtrlTest, AnItemWhoseObjectIsGoneLeadsNowhere) {
 
 // ---- Selection ------------------------------------------------------------------
 
-TEST_F(TreeCtrlTest, EverySelectionChangeIsPostedToTheParentAndMarksTheDocument) {
+TEST_F(TreeCtrlTest, EverySelectionChangeIsPostedToTheParentAndChangesNothing) {
     CountingDocument document;
     g_workspace.m_pDocument = &document;
     SampleProject& s = *m_pSample;
@@ -363,20 +363,20 @@ TEST_F(TreeCtrlTest, EverySelectionChangeIsPostedToTheParentAndMarksTheDocument)
     ASSERT_TRUE(PumpUntil([&] { return m_pParent->m_selections.size() == 1; }));
     EXPECT_EQ(m_pParent->m_selections[0], s.p1->GetId());
     EXPECT_EQ(m_pParent->m_senders[0], 1006);
-    EXPECT_EQ(document.m_nMarked, 1);
+    EXPECT_EQ(document.m_nMarked, 0) << "choosing an object changes nothing of the project";
 
     // A rebuild that selects the item again reports it again.
     m_pTree->Rebuild(nullptr);
     ASSERT_TRUE(PumpUntil([&] { return m_pParent->m_selections.size() == 2; }));
     EXPECT_EQ(m_pParent->m_selections[1], s.p1->GetId());
-    EXPECT_EQ(document.m_nMarked, 2);
+    EXPECT_EQ(document.m_nMarked, 0);
 
     // With the edit flag off nothing is reported or marked.
     m_pTree->SetEditFlag(false);
     m_pTree->SelectItem(Item(s.p2));
     PumpEvents(100);
     EXPECT_EQ(m_pParent->m_selections.size(), 2u);
-    EXPECT_EQ(document.m_nMarked, 2);
+    EXPECT_EQ(document.m_nMarked, 0);
     m_pTree->SetEditFlag(true);
 
     // A tree left without a selection by a rebuild reports nothing by itself

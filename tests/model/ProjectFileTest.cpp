@@ -1,6 +1,7 @@
 // The project file on a real program root: a new project, save and open
 // with the sites' packed folders, a file written by hand that fixes the
-// layout byte for byte, damaged files that must leave a new empty project,
+// layout byte for byte, damaged files that must leave the open project as
+// it was,
 // a failed save that must leave the previous file, the progress window and
 // the first run of the product filter data sets.
 
@@ -13,6 +14,7 @@
 #include "model/QClass.h"
 #include "model/QData.h"
 #include "model/QDataSet.h"
+#include "model/QEditOperations.h"
 #include "model/QPage.h"
 #include "model/QProgramRoot.h"
 #include "model/QProjectFile.h"
@@ -89,12 +91,12 @@ protected:
     MessageLog m_log;
 };
 
-TEST_F(ProjectFile, NewProjectHasOneSiteWithItsFoldersAndMarksTheDocument) {
+TEST_F(ProjectFile, NewProjectHasOneSiteWithItsFoldersAndCountsAsUnchanged) {
     QWorkspace ws;
     RecordingDocument doc;
     ws.NewProject(&doc);
     EXPECT_EQ(ws.m_pDocument, &doc);
-    EXPECT_EQ(doc.m_flags, std::vector<bool>{true});
+    EXPECT_EQ(doc.m_flags, std::vector<bool>{false}) << "nothing of a new project is the user's yet";
     EXPECT_EQ(Utf8(ws.m_project.m_strName), "プロジェクト");
     ASSERT_EQ(ws.m_project.m_sites.GetCount(), 1);
     const QSite& site = *ws.m_project.m_sites.GetAt(0);
@@ -342,13 +344,48 @@ TEST_F(ProjectFile, AProjectWithoutSitesIsItsRecordAlone) {
 
 // ---- Damaged files ------------------------------------------------------------
 
-// The state a failed open must leave: a new project without sites, one
-// message naming why, and nothing made in the site's work folder.
-void ExpectCleanFailure(const QWorkspace& ws, const MessageLog& log, std::size_t nMessagesBefore,
-                        const fs::path& work, const std::string& label) {
-    EXPECT_EQ(ws.m_project.m_sites.GetCount(), 0) << label;
-    EXPECT_EQ(Utf8(ws.m_project.m_strName), "プロジェクト") << label;
-    EXPECT_EQ(ws.m_project.m_objectBox.m_objects.GetCount(), 0) << label;
+// What a failed open must keep of the open project: the very objects (the
+// object box's too), the records of its sites, its name and memo, the files
+// of each site's work folder.
+struct OpenProjectState {
+    explicit OpenProjectState(QWorkspace& ws)
+        : objects(Subtree(ws.m_project)), held(Subtree(ws.m_project.m_objectBox)) {
+        record = StoredRecord(ws.m_project);
+        for (int i = 0; i < ws.m_project.m_sites.GetCount(); ++i)
+            work.push_back(Snapshot(ToFsPath(ws.m_project.m_sites.GetAt(i)->GetWorkFolder())));
+    }
+    // The project's own record would stamp the held objects with the time
+    // of storing; the sites' records do not.
+    static Bytes StoredRecord(QProject& project) {
+        SetAllModified(project, kAligned);
+        QArchive ar;
+        ar.WriteString(project.m_strName);
+        ar.WriteString(project.m_strMemo);
+        EXPECT_TRUE(project.m_sites.Store(ar));
+        return ar.TakeBuffer();
+    }
+    void ExpectSame(QWorkspace& ws, const std::string& label) const {
+        EXPECT_EQ(Subtree(ws.m_project), objects) << label;
+        EXPECT_EQ(Subtree(ws.m_project.m_objectBox), held) << label;
+        EXPECT_EQ(StoredRecord(ws.m_project), record) << label;
+        ASSERT_EQ(static_cast<std::size_t>(ws.m_project.m_sites.GetCount()), work.size()) << label;
+        for (std::size_t i = 0; i < work.size(); ++i)
+            EXPECT_EQ(Snapshot(ToFsPath(ws.m_project.m_sites.GetAt(static_cast<int>(i))->GetWorkFolder())), work[i])
+                << label;
+    }
+
+    std::vector<QNode*> objects;
+    std::vector<QNode*> held;
+    Bytes record;
+    std::vector<TreeSnapshot> work;
+};
+
+// The state a failed open must leave: the open project as it was, one
+// message naming why, and nothing made in the work folder of the file's
+// site.
+void ExpectCleanFailure(QWorkspace& ws, const OpenProjectState& before, const MessageLog& log,
+                        std::size_t nMessagesBefore, const fs::path& work, const std::string& label) {
+    before.ExpectSame(ws, label);
     EXPECT_FALSE(ws.m_progress.IsWindowOpen()) << label;
     ASSERT_EQ(log.m_messages.size(), nMessagesBefore + 1) << label;
     const std::string text = Utf8(log.m_messages.back());
@@ -360,17 +397,23 @@ void ExpectCleanFailure(const QWorkspace& ws, const MessageLog& log, std::size_t
 TEST_F(ProjectFile, EveryTruncationOfASmallFileFailsCleanly) {
     const Bytes fixture = Fixture();
     const fs::path work = m_root.FsPath() / "temporary" / "site_1500000000_2";
-    QWorkspace ws;
-    for (std::size_t n = 0; n < fixture.size(); ++n) {
-        const std::size_t nBefore = m_log.m_messages.size();
-        QArchive in(Bytes(fixture.begin(), fixture.begin() + static_cast<std::ptrdiff_t>(n)));
-        EXPECT_FALSE(ws.OpenProject(in)) << "cut at " << n;
-        ExpectCleanFailure(ws, m_log, nBefore, work, "cut at " + std::to_string(n));
-        if (::testing::Test::HasFailure()) break;
+    // An empty project (as before the first new one) and a real one: each
+    // stays as it is.
+    for (const bool bReal : {false, true}) {
+        QWorkspace ws;
+        if (bReal) MakeProject(ws);
+        const OpenProjectState before(ws);
+        for (std::size_t n = 0; n < fixture.size(); ++n) {
+            const std::size_t nBefore = m_log.m_messages.size();
+            QArchive in(Bytes(fixture.begin(), fixture.begin() + static_cast<std::ptrdiff_t>(n)));
+            EXPECT_FALSE(ws.OpenProject(in)) << "cut at " << n;
+            ExpectCleanFailure(ws, before, m_log, nBefore, work, "cut at " + std::to_string(n));
+            if (::testing::Test::HasFailure()) return;
+        }
     }
 }
 
-TEST_F(ProjectFile, DamagedFilesFailCleanlyWithANewEmptyProject) {
+TEST_F(ProjectFile, DamagedFilesFailCleanlyAndKeepTheOpenProject) {
     struct Case {
         const char* label;
         FixtureParts parts;
@@ -400,12 +443,18 @@ TEST_F(ProjectFile, DamagedFilesFailCleanlyWithANewEmptyProject) {
 
     const fs::path work = m_root.FsPath() / "temporary" / "site_1500000000_2";
     QWorkspace ws;
-    ws.NewProject(nullptr);
+    MakeProject(ws);
+    // A deleted page in the box and a memo: all of it stays.
+    QCategory& top = *ws.m_project.m_sites.GetAt(0)->m_classes.GetAt(0)->m_menus.GetAt(0);
+    std::unique_ptr<QPage> removed;
+    ASSERT_GE(top.RemovePage(top.m_pages.GetAt(0), removed), 0);
+    ASSERT_GT(ws.m_project.AddToObjectBox(std::unique_ptr<QNode>(removed.release())), 0);
+    const OpenProjectState before(ws);
     for (const Case& c : cases) {
         const std::size_t nBefore = m_log.m_messages.size();
         QArchive in(Fixture(c.parts));
         EXPECT_FALSE(ws.OpenProject(in)) << c.label;
-        ExpectCleanFailure(ws, m_log, nBefore, work, c.label);
+        ExpectCleanFailure(ws, before, m_log, nBefore, work, c.label);
         EXPECT_NE(Utf8(m_log.m_messages.back()).find("ファイルが壊れています"), std::string::npos) << c.label;
     }
     EXPECT_FALSE(fs::exists(m_root.FsPath() / "etc"));
@@ -413,9 +462,10 @@ TEST_F(ProjectFile, DamagedFilesFailCleanlyWithANewEmptyProject) {
 
 TEST_F(ProjectFile, AFileThatCannotBeReadFailsCleanlyNamingIt) {
     QWorkspace ws;
-    ws.NewProject(nullptr);
+    MakeProject(ws);
+    const OpenProjectState before(ws);
     EXPECT_FALSE(ws.OpenProjectFile(m_root / u"missing.kvq"));
-    ExpectCleanFailure(ws, m_log, 0, m_root.FsPath() / "temporary" / "site_1500000000_2", "missing");
+    ExpectCleanFailure(ws, before, m_log, 0, m_root.FsPath() / "temporary" / "site_1500000000_2", "missing");
     EXPECT_NE(Utf8(m_log.m_messages.back()).find("missing.kvq"), std::string::npos);
 }
 
@@ -423,8 +473,39 @@ TEST_F(ProjectFile, APipeIsNotReadAsAProjectFile) {
     const std::u16string pipe = m_root / u"pipe.kvq";
     ASSERT_EQ(::mkfifo(Fs(pipe).c_str(), 0600), 0);
     QWorkspace ws;
+    MakeProject(ws);
+    const OpenProjectState before(ws);
     EXPECT_FALSE(ws.OpenProjectFile(pipe));
-    ExpectCleanFailure(ws, m_log, 0, m_root.FsPath() / "temporary" / "site_1500000000_2", "pipe");
+    ExpectCleanFailure(ws, before, m_log, 0, m_root.FsPath() / "temporary" / "site_1500000000_2", "pipe");
+}
+
+// A good file opened over a project takes its place whole: the old objects
+// go, the file's objects (the box's too) name the workspace's project and
+// box as their parents.
+TEST_F(ProjectFile, AGoodFileReplacesTheOpenProjectWhole) {
+    const std::u16string path = m_root / u"boxed.kvq";
+    QObjectId boxedPage;
+    {
+        QWorkspace writer;
+        MakeProject(writer);
+        QCategory& top = *writer.m_project.m_sites.GetAt(0)->m_classes.GetAt(0)->m_menus.GetAt(0);
+        boxedPage = top.m_pages.GetAt(0)->m_id;
+        ASSERT_GT(DeleteIntoObjectBox(writer.m_project, *top.m_pages.GetAt(0)), 0);
+        ASSERT_TRUE(writer.SaveProjectFile(path)) << m_log.All();
+    }
+    QWorkspace ws;
+    MakeProject(ws);
+    const QObjectId oldSite = ws.m_project.m_sites.GetAt(0)->m_id;
+    ASSERT_TRUE(ws.OpenProjectFile(path)) << m_log.All();
+    ASSERT_EQ(ws.m_project.m_sites.GetCount(), 1);
+    EXPECT_EQ(ws.m_project.FindById(oldSite), nullptr);
+    EXPECT_EQ(ws.m_project.m_sites.GetAt(0)->m_pParent, &ws.m_project);
+    EXPECT_EQ(ws.m_project.m_pParent, nullptr);
+    ASSERT_EQ(ws.m_project.m_objectBox.m_objects.GetCount(), 1);
+    QNode* pHeld = ws.m_project.m_objectBox.m_objects.GetAt(0);
+    EXPECT_EQ(pHeld->m_id, boxedPage);
+    EXPECT_EQ(pHeld->m_pParent, &ws.m_project.m_objectBox);
+    EXPECT_EQ(ws.m_project.m_objectBox.FindById(boxedPage), pHeld);
 }
 
 // ---- Saving -------------------------------------------------------------------

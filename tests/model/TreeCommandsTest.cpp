@@ -115,12 +115,16 @@ TEST(TreePopups, AClassOffersTheCreationsThatFitItsFirstClassBit) {
         {"data class", QCLASS_DATA, false, false, false, true},
         {"menus and plug-ins: the menu bit wins", QCLASS_MENUS | QCLASS_PLUGINS, true, true, false, false},
         {"plug-ins and data: the plug-in bit wins", QCLASS_PLUGINS | QCLASS_DATA, false, false, true, false},
-        {"no class bit: all four as the menu has them", 0, true, true, true, true},
+        {"no class bit: none of the four can act", 0, false, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QClass cls;
         cls.SetSubKind(c.dwSubKind);
+        // A class's menus and pages are made in its top menu.
+        auto pTop = std::make_unique<QCategory>();
+        pTop->SetSubKind(QMENU_TOP);
+        cls.m_menus.Add(&cls, std::move(pTop));
         const QTreeContextMenu menu = TreeContextMenuFor(cls);
         ASSERT_EQ(menu.m_popup, QTP_CLASS);
         ASSERT_EQ(menu.m_entries.size(), 4u);
@@ -132,14 +136,96 @@ TEST(TreePopups, AClassOffersTheCreationsThatFitItsFirstClassBit) {
         // The class's popup holds none of the other popups' commands.
         EXPECT_FALSE(IsTreeCommandEnabled(cls, ID_TREE_MENU_NEW_MENU));
     }
-    // Other popups gray nothing, but offer only their own commands.
+    // Objects where every command of their popup can act have all enabled,
+    // and only their own popup's commands.
     SampleTree t;
-    for (QNode* pObject : std::initializer_list<QNode*>{&t.project, t.site, t.top, t.p1, t.c1, t.d, t.s}) {
+    for (QNode* pObject : std::initializer_list<QNode*>{&t.project, t.site, t.m1, t.m2, t.p1, t.pp, t.c1, t.c1a,
+                                                        t.d, t.s, t.s1}) {
         const QTreeContextMenu menu = TreeContextMenuFor(*pObject);
         ASSERT_FALSE(menu.m_entries.empty());
         for (const QTreeMenuEntry& entry : menu.m_entries) EXPECT_TRUE(entry.m_bEnabled) << entry.m_nCommand;
         EXPECT_FALSE(IsTreeCommandEnabled(*pObject, ID_TREE_CLASS_NEW_DATA));
     }
+}
+
+// A command that could not act on its object is grayed: enabled exactly
+// when running it changes the model.
+TEST(TreePopups, ACommandThatCannotActIsDisabled) {
+    struct Case {
+        const char* what;
+        QNode* (*object)(SampleTree&);
+        std::vector<int> disabled;
+        std::vector<int> enabled;
+    };
+    const Case cases[] = {
+        {"the top menu 'TOP' is neither duplicated nor deleted", [](SampleTree& t) -> QNode* { return t.top; },
+         {ID_TREE_DUPLICATE_MENU, ID_TREE_DELETE_MENU}, {ID_TREE_MENU_NEW_MENU, ID_TREE_MENU_NEW_PAGE}},
+        {"a normal page in the plug-in class",
+         [](SampleTree& t) -> QNode* {
+             t.pp->SetSubKind(QPAGE_NORMAL);
+             return t.pp;
+         },
+         {ID_TREE_DUPLICATE_PAGE, ID_TREE_DELETE_PAGE}, {ID_TREE_PAGE_NEW_CONTENT}},
+        {"the menu class whose first menu is no top menu",
+         [](SampleTree& t) -> QNode* {
+             t.top->SetNormalMenu();
+             return t.menus;
+         },
+         {ID_TREE_CLASS_NEW_MENU, ID_TREE_CLASS_NEW_PAGE}, {}},
+        {"a page in the object box",
+         [](SampleTree& t) -> QNode* {
+             EXPECT_GT(DeleteIntoObjectBox(t.project, *t.p2), 0);
+             return t.p2;
+         },
+         {ID_TREE_DUPLICATE_PAGE, ID_TREE_DELETE_PAGE}, {ID_TREE_PAGE_NEW_CONTENT}},
+        {"a data set without a parent", [](SampleTree& t) -> QNode* { return t.Loose<QDataSet>(); },
+         {ID_TREE_DUPLICATE_DATASET, ID_TREE_DELETE_DATASET}, {ID_TREE_DATASET_NEW_DATASET}},
+        {"a site outside a project", [](SampleTree& t) -> QNode* { return t.Loose<QSite>(); },
+         {ID_TREE_DUPLICATE_SITE, ID_TREE_DELETE_SITE}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SampleTree t;
+        QNode* const pObject = c.object(t);
+        for (int nCommand : c.disabled) {
+            EXPECT_FALSE(IsTreeCommandEnabled(*pObject, nCommand)) << nCommand;
+            // Run all the same, it changes nothing.
+            const std::vector<QNode*> before = Subtree(t.project);
+            const std::vector<QNode*> boxBefore = Subtree(t.project.m_objectBox);
+            EXPECT_FALSE(RunTreeCommand(t.project, pObject, nCommand).m_bRan) << nCommand;
+            EXPECT_EQ(Subtree(t.project), before) << nCommand;
+            EXPECT_EQ(Subtree(t.project.m_objectBox), boxBefore) << nCommand;
+        }
+        for (int nCommand : c.enabled) EXPECT_TRUE(IsTreeCommandEnabled(*pObject, nCommand)) << nCommand;
+    }
+}
+
+// Deleting a site and emptying the object box ask first, naming what is
+// lost; nothing else asks.
+TEST(TreeQuestions, ASiteDeleteAndEmptyingTheBoxNameWhatIsLost) {
+    SampleTree t;
+    t.site->SetName(u"雑貨の店");
+    const std::u16string question = TreeCommandQuestion(*t.site, ID_TREE_DELETE_SITE);
+    EXPECT_NE(question.find(u"サイト「雑貨の店」を削除しますか?"), std::u16string::npos) << U8(question);
+    EXPECT_NE(question.find(u"元に戻せません"), std::u16string::npos) << U8(question);
+    for (QNode* pObject : std::initializer_list<QNode*>{t.m1, t.p1, t.c1, t.d, t.s})
+        for (const QTreeMenuEntry& entry : TreeContextMenuFor(*pObject).m_entries)
+            EXPECT_TRUE(TreeCommandQuestion(*pObject, entry.m_nCommand).empty()) << entry.m_nCommand;
+    EXPECT_TRUE(TreeCommandQuestion(*t.site, ID_TREE_DUPLICATE_SITE).empty());
+    EXPECT_TRUE(TreeCommandQuestion(*t.Loose<QSite>(), ID_TREE_DELETE_SITE).empty()) << "a delete that cannot act";
+
+    EXPECT_TRUE(EmptyObjectBoxQuestion(t.project.m_objectBox).empty()) << "an empty box loses nothing";
+    ASSERT_GT(DeleteIntoObjectBox(t.project, *t.p1), 0);
+    ASSERT_GT(DeleteIntoObjectBox(t.project, *t.m2), 0);
+    const std::u16string box = EmptyObjectBoxQuestion(t.project.m_objectBox);
+    EXPECT_NE(box.find(u"ページ「P1」"), std::u16string::npos) << U8(box);
+    EXPECT_NE(box.find(u"メニュー「M2」"), std::u16string::npos) << U8(box);
+    EXPECT_EQ(box.find(u"ほか"), std::u16string::npos) << U8(box);
+    // A full box names its first ten and counts the rest.
+    for (int i = 0; i < 11; ++i) ASSERT_TRUE(RunTreeCommand(t.project, t.m1, ID_TREE_MENU_NEW_PAGE).m_bRan);
+    while (t.m1->m_pages.GetCount() > 0) ASSERT_GT(DeleteIntoObjectBox(t.project, *t.m1->m_pages.GetAt(0)), 0);
+    const std::u16string full = EmptyObjectBoxQuestion(t.project.m_objectBox);
+    EXPECT_NE(full.find(u"ほか 4 個"), std::u16string::npos) << U8(full);
 }
 
 // ---- Creating ---------------------------------------------------------------
