@@ -276,7 +276,8 @@ TEST_F(DocumentStateTest, AnUntouchedProjectIsNeverAskedAbout) {
     EXPECT_TRUE(m_doc.SaveModified());
     EXPECT_EQ(m_notifier.CountContaining(kAskToSaveText), 0) << "start and quit";
 
-    QPage* pPage = AddPreviewPage(u"保存したページ");
+    // The page dies with its project at the new; keep only its identifier.
+    const QObjectId savedPageId = AddPreviewPage(u"保存したページ")->GetId();
     const wxString path = PathInRoot("recent.kvq");
     ASSERT_TRUE(m_doc.OnSaveDocument(path));
     ASSERT_EQ(m_doc.GetRecentFile(0), path);
@@ -288,7 +289,7 @@ TEST_F(DocumentStateTest, AnUntouchedProjectIsNeverAskedAbout) {
     m_notifier.Clear();
     ASSERT_TRUE(m_doc.OpenRecentFile(0));
     EXPECT_EQ(m_notifier.CountContaining(kAskToSaveText), 0) << "a recent project over an untouched new one";
-    EXPECT_NE(g_workspace.m_project.FindById(pPage->GetId()), nullptr);
+    EXPECT_NE(g_workspace.m_project.FindById(savedPageId), nullptr);
     EXPECT_TRUE(m_doc.SaveModified());
     EXPECT_EQ(m_notifier.CountContaining(kAskToSaveText), 0) << "the opened project, then quit";
 }
