@@ -29,6 +29,7 @@
 #include "model/util/QNotifier.h"
 #include "model/util/QShellServices.h"
 #include "model/util/QTextEncoding.h"
+#include "model/util/UriText.h"
 #include "tests/engine/EngineFixtures.h"
 #include "tests/model/util/TempFolder.h"
 
@@ -353,8 +354,8 @@ TEST_F(SiteOutput, PublishesBothPassesAndListsEveryFileWithItsAddressOrAnchors) 
     // the PHP page that took the path array, outside the script folder.
     EXPECT_EQ(ReadBytes(dest + u"\\sitemap.txt"),
               U8(dest + u"\\index.html\r\nhttp://shop.example.jp/index.html\r\n" + dest +
-                 u"\\goods\\item.html\r\nhttp://shop.example.jp/item.php?id=7\r\n" + dest +
-                 u"\\goods\\item.html\r\nhttp://shop.example.jp/item.php?id=9\r\n"));
+                 u"\\goods\\item.html\r\nhttp://shop.example.jp/script/item.php?id=7\r\n" + dest +
+                 u"\\goods\\item.html\r\nhttp://shop.example.jp/script/item.php?id=9\r\n"));
     EXPECT_EQ(ReadBytes(dest + u"\\script\\item.php"),
               "<?php\n$PATH_ARR = array();\n"
               "$PATH_ARR['7'] = 'goods/item.html#ID7';\r\n$PATH_ARR['9'] = 'goods/item.html#ID9';\r\n;\n"
@@ -417,8 +418,8 @@ TEST_F(SiteOutput, HttpsAddressesKeepTheirScheme) {
     ASSERT_EQ(OutputSiteHtml(m_site, dest), QPublishResult::kDone);
     EXPECT_EQ(ReadBytes(dest + u"\\sitemap.txt"),
               U8(dest + u"\\index.html\r\nhttps://shop.example.jp/index.html\r\n" + dest +
-                 u"\\goods\\item.html\r\nhttps://shop.example.jp/item.php?id=7\r\n" + dest +
-                 u"\\goods\\item.html\r\nhttps://shop.example.jp/item.php?id=9\r\n"));
+                 u"\\goods\\item.html\r\nhttps://shop.example.jp/script/item.php?id=7\r\n" + dest +
+                 u"\\goods\\item.html\r\nhttps://shop.example.jp/script/item.php?id=9\r\n"));
 }
 
 TEST(SiteOutputAddresses, PublicAndPhpAddresses) {
@@ -432,21 +433,31 @@ TEST(SiteOutputAddresses, PublicAndPhpAddresses) {
     };
     const Case cases[] = {
         {u"http://shop.example.jp/", u"\\goods\\item.html", "http://shop.example.jp/goods/item.html",
-         "http://shop.example.jp/item.php"},
+         "http://shop.example.jp/script/item.php"},
         {u"http://shop.example.jp", u"\\index.html", "http://shop.example.jp/index.html",
-         "http://shop.example.jp/item.php"},
+         "http://shop.example.jp/script/item.php"},
         {u"https://shop.example.jp/", u"\\goods\\item.html", "https://shop.example.jp/goods/item.html",
-         "https://shop.example.jp/item.php"},
+         "https://shop.example.jp/script/item.php"},
         {u"https://shop.example.jp//sub//", u"\\a.html", "https://shop.example.jp/sub/a.html",
-         "https://shop.example.jp/sub/item.php"},
+         "https://shop.example.jp/sub/script/item.php"},
         // A mistyped scheme is repaired as before.
-        {u"http:/shop.example.jp/", u"\\a.html", "http://shop.example.jp/a.html", "http://shop.example.jp/item.php"},
+        {u"http:/shop.example.jp/", u"\\a.html", "http://shop.example.jp/a.html",
+         "http://shop.example.jp/script/item.php"},
         // The default address of a new site.
-        {u"http://", u"\\a.html", "http://a.html", "http://item.php"},
+        {u"http://", u"\\a.html", "http://a.html", "http://script/item.php"},
+        // A site address without scheme: the PHP address gets one.
+        {u"shop.example.jp/", u"\\a.html", "shop.example.jp/a.html", "http://shop.example.jp/script/item.php"},
+        // The names below the web folder are encoded; the site's own
+        // address stays as written.
+        {u"https://shop.example.jp/~s%41/", u"\\news #1\\q?x p%41&'.html",
+         "https://shop.example.jp/~s%41/news%20%231/q%3Fx%20p%2541%26%27.html",
+         "https://shop.example.jp/~s%41/script/item.php"},
+        {u"https://shop.example.jp/", u"\\商品\\お知らせ.html", "https://shop.example.jp/商品/お知らせ.html",
+         "https://shop.example.jp/script/item.php"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(U8(MakePublicAddress(web + c.page, web, c.url)), c.address) << U8(c.url);
-        EXPECT_EQ(U8(MakePhpAddress(script + u"\\item.php", script, c.url)), c.php) << U8(c.url);
+        EXPECT_EQ(U8(MakePhpAddress(script + u"\\item.php", web, c.url)), c.php) << U8(c.url);
     }
 
     EXPECT_FALSE(IsPhpFileName(u"a.php"));
@@ -496,7 +507,7 @@ TEST_F(SiteOutput, OnlyQualifyingPhpFilesAreFilledAndTheFirstTakesTheAnchors) {
     EXPECT_EQ(ReadBytes(script + u"second.php"), "<?php\n" + pathArray + ";\n");
     EXPECT_NE(ReadBytes(script + u"item.php").find("define('KEY', '0123abcd');"), std::string::npos);
     EXPECT_EQ(build.m_nPhpFilesFilled, 4);
-    EXPECT_EQ(U8(build.m_strPathArrayPage), "http://shop.example.jp/item.php");
+    EXPECT_EQ(U8(build.m_strPathArrayPage), "http://shop.example.jp/script/item.php");
 
     // The web folder takes the template's PHP files again on every output;
     // the published copy of an unchanged site is left as it is.
@@ -543,9 +554,10 @@ TEST_F(SiteOutput, PhpFilesReadBackEveryValueWhateverItHolds) {
     ASSERT_EQ(registry.GetCount(), 2);
     for (int i = 0; i < registry.GetCount(); ++i) {
         const QAnchor& anchor = *registry.GetAt(i);
-        std::u16string name = anchor.m_strName;
-        std::replace(name.begin(), name.end(), u'\\', u'/');
-        expected += std::to_string(anchor.m_nId) + " g'o\"ods/it'em.html#ID" + U8(name) + "\n";
+        // The target is an address: the page and the anchor name come back
+        // percent-encoded.
+        expected += std::to_string(anchor.m_nId) + " g%27o%22ods/it%27em.html#ID" +
+                    U8(EncodeLinkText(anchor.m_strName)) + "\n";
     }
     int status = 0;
     EXPECT_EQ(RunCommand("php " + Quote(ToFsPath(script + u"dump.php").string()), status), expected);
