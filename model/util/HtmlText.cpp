@@ -10,9 +10,14 @@ bool IsHtmlBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c
 }  // namespace
 
 QHtmlPlace HtmlPlaceAtEnd(std::u16string_view html) {
-    const std::size_t open = html.rfind(u'<');
-    if (open == std::u16string_view::npos || open + 1 >= html.size() || !IsAsciiLetter(html[open + 1]))
-        return QHtmlPlace::kContent;
+    // Only the stretch since the last "<" or ">" is looked at, and no more
+    // than one tag's worth of it, so that appending piece after piece to a
+    // page stays cheap.
+    const std::size_t from = html.size() > QHTML_MAX_TAG_LENGTH ? html.size() - QHTML_MAX_TAG_LENGTH : 0;
+    const std::size_t mark = html.substr(from).find_last_of(u"<>");
+    if (mark == std::u16string_view::npos || html[from + mark] == u'>') return QHtmlPlace::kContent;
+    const std::size_t open = from + mark;
+    if (open + 1 >= html.size() || !IsAsciiLetter(html[open + 1])) return QHtmlPlace::kContent;
 
     // The tag name, then attributes: name, optional "=" and value.
     std::size_t i = open + 1;

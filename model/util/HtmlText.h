@@ -3,6 +3,7 @@
 // escaped for that value; text put in as page content stays as written
 // (the templates and contents are HTML themselves).
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,10 +13,15 @@ namespace zelk {
 // attribute value of a start tag (quoted with '"' or '\'', or unquoted).
 enum class QHtmlPlace { kContent, kDoubleQuoted, kSingleQuoted, kUnquoted };
 
-// The place at the end of html, read from its last "<": inside a start tag
-// (a letter after the "<"), the attributes are walked with their quotes;
-// a ">" outside quotes closes the tag. A comment, an end tag or a "<" that
-// begins no tag is content.
+// A start tag longer than this is taken for content.
+inline constexpr std::size_t QHTML_MAX_TAG_LENGTH = 4096;
+
+// The place at the end of html. When the last "<" or ">" of its last
+// QHTML_MAX_TAG_LENGTH characters is a "<" that begins a start tag (a
+// letter follows), the attributes after it are walked with their quotes;
+// otherwise, and for a comment, an end tag or a "<" that begins no tag, the
+// end is content. (A ">" inside an earlier quoted value of the same tag
+// therefore counts as the tag's end: generated values never hold one.)
 QHtmlPlace HtmlPlaceAtEnd(std::u16string_view html);
 
 // text escaped for an attribute value at that place: "&", "<", ">" and '"'
