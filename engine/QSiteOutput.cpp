@@ -272,13 +272,14 @@ std::u16string MakePathArrayText(const QAnchorRegistry& registry, std::u16string
         if (!webFolderWithSlash.empty() && StartsWith(page, webFolderWithSlash))
             page.erase(0, webFolderWithSlash.size());
         Replace(page, u'\\', u'/');
-        // The visitor is sent there as an address: the page's path and the
-        // anchor are encoded, each on its own.
+        // The visitor is sent there by a "Location" header, which holds an
+        // ASCII address: the page's path and the anchor are encoded, each
+        // on its own.
         text += u"$PATH_ARR['";
         text += Decimal(pAnchor->m_nId);
         text += u"'] = '";
-        text += EscapePhpSingleQuoted(EncodeLinkText(page) + std::u16string(kAnchorMark) +
-                                      EncodeLinkText(pAnchor->m_strName));
+        text += EscapePhpSingleQuoted(EncodeAsciiLinkText(page) + std::u16string(kAnchorMark) +
+                                      EncodeAsciiLinkText(pAnchor->m_strName));
         text += u"';\r\n";
     }
     return text;

@@ -180,7 +180,8 @@ bool FindAnchorsByPage(const QAnchorRegistry& registry, std::u16string_view file
 // in id order, "$PATH_ARR['{id}'] = '{target}';\r\n", the target the
 // owner's page path relative to the web folder (webFolderWithSlash removed
 // from its start) with "/" separators, "#ID" and the anchor name, path and
-// name percent-encoded (EncodeLinkText), escaped as a PHP literal.
+// name percent-encoded to ASCII (EncodeAsciiLinkText, since the address
+// goes into a "Location" header), escaped as a PHP literal.
 std::u16string MakePathArrayText(const QAnchorRegistry& registry, std::u16string_view webFolderWithSlash);
 
 // Fills the placeholders of a PHP file's bytes in one pass, so that no

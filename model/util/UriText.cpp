@@ -98,6 +98,12 @@ std::u16string EncodeLinkText(std::u16string_view text) {
     return out;
 }
 
+std::u16string EncodeAsciiLinkText(std::u16string_view text) {
+    std::u16string out;
+    AppendPercentEncoded(out, text, [](char32_t c) { return c < 0x80 && IsLinkCharacter(c); });
+    return out;
+}
+
 bool IsPercentEscapeAt(std::u16string_view text, std::size_t at) {
     return at + 2 < text.size() && text[at] == u'%' && HexValue(text[at + 1]) >= 0 && HexValue(text[at + 2]) >= 0;
 }

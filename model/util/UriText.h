@@ -34,6 +34,10 @@ bool IsLinkCharacter(char32_t c);
 // is encoded). Encode the pieces before they are joined.
 std::u16string EncodeLinkText(std::u16string_view text);
 
+// EncodeLinkText with every character beyond ASCII escaped as well, for an
+// address that must be ASCII (an HTTP header).
+std::u16string EncodeAsciiLinkText(std::u16string_view text);
+
 // The bytes an escaped text stands for: each "%XX" one byte, every other
 // character its UTF-8 form ("%" without two hex digits after it stays).
 std::string DecodePercentEscapes(std::u16string_view text);

@@ -559,7 +559,7 @@ TEST_F(SiteOutput, PhpFilesReadBackEveryValueWhateverItHolds) {
         // The target is an address: the page and the anchor name come back
         // percent-encoded.
         expected += std::to_string(anchor.m_nId) + " g%27o%22ods/it%27em.html#ID" +
-                    U8(EncodeLinkText(anchor.m_strName)) + "\n";
+                    U8(EncodeAsciiLinkText(anchor.m_strName)) + "\n";
     }
     int status = 0;
     EXPECT_EQ(RunCommand("php " + Quote(ToFsPath(script + u"dump.php").string()), status), expected);

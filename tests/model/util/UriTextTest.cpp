@@ -33,6 +33,11 @@ TEST(UriText, LinksEncodeWhatAUriCannotHoldAndKeepJapaneseLetters) {
     for (const Case& c : cases) EXPECT_EQ(WideToUtf8(EncodeLinkText(c.text)), WideToUtf8(c.expected)) << WideToUtf8(c.text);
 }
 
+TEST(UriText, AsciiLinksEscapeEverythingBeyondAscii) {
+    EXPECT_EQ(WideToUtf8(EncodeAsciiLinkText(u"商品 #1/a&b.html")), "%E5%95%86%E5%93%81%20%231/a%26b.html");
+    EXPECT_EQ(WideToUtf8(EncodeAsciiLinkText(u"./goods/item.html")), "./goods/item.html");
+}
+
 TEST(UriText, EscapesDecodeToTheBytesTheyStandFor) {
     struct Case {
         std::u16string text;
