@@ -1026,6 +1026,14 @@ TEST_F(PublishedShop, OddNamesLinkToTheirFilesAndEverySitemapAddressAnswers) {
             << address;
     EXPECT_NE(xml.find("<loc>" + origin + "/%E3%81%8A%E5%BA%97%20%26%20%27x%27/news%20%231.html</loc>"),
               std::string::npos);
+    const fs::path schema = fs::path(ZELK_SOURCE_DIR) / ".." / "shared" / "schemas" / "sitemap.xsd";
+    if (fs::exists(schema)) {
+        int status = 0;
+        const std::string verdict = RunCommand(
+            "xmllint --noout --schema " + Quote(schema.string()) + " " + Quote((folder / "sitemap.xml").string()),
+            status);
+        EXPECT_EQ(status, 0) << verdict;
+    }
 
     PhpServer server(port, folder);
     ASSERT_TRUE(server.IsReady()) << "php -S did not start on port " << port;
