@@ -533,7 +533,8 @@ bool GetMenuRelativePath(const QSite& site, const QNode& menu, std::u16string& o
             if (SamePagePath(CollapseFully(pagePath), CollapseFully(base))) {
                 out = u"#" + EncodeLinkText(pContent->GetAnchorName());
             } else {
-                out = EncodeLinkText(MakeRelativeLink(pagePath, base)) + u"#" + EncodeLinkText(pContent->GetAnchorName());
+                out = EncodeLinkText(MakeRelativeLink(pagePath, base)) + u"#" +
+                      EncodeLinkText(pContent->GetAnchorName());
             }
             return true;
         }
