@@ -19,6 +19,7 @@
 #include "model/util/FileUtil.h"
 #include "model/util/QNotifier.h"
 #include "model/util/StringUtil.h"
+#include "model/util/UriText.h"
 
 namespace zelk {
 
@@ -132,7 +133,10 @@ int RunContent(QPageRunState& state, QContent& content, int& nLevel, int& nRuns)
     environment.AddString(QCS_ENV_HEADING, Format(u"h%d", nLevel));
     environment.AddInt(QCS_ENV_PAGE_NUMBER, 0);
     environment.AddInt(QCS_ENV_NEXT_PAGE, 0);
-    environment.AddString(QCS_ENV_FILE_TITLE, state.fileTitle);
+    // Scripts make the links between the runs' files from the title
+    // ("{title}_0001.html"): it is given in its link form, so that a "#",
+    // "?" or "%" of the file name cannot send a link elsewhere.
+    environment.AddString(QCS_ENV_FILE_TITLE, EncodeLinkText(state.fileTitle));
     environment.AddString(QCS_ENV_SELLER_ID, state.sellerId);
 
     QContentValues& values = content.m_values;

@@ -31,7 +31,7 @@ namespace zelk {
 inline constexpr std::u16string_view QCS_ENV_HEADING = u"hx";                       // "h3", "h4", ...
 inline constexpr std::u16string_view QCS_ENV_PAGE_NUMBER = u"ページ番号";            // run index from 0
 inline constexpr std::u16string_view QCS_ENV_NEXT_PAGE = u"次ページ";                // non-zero: run again
-inline constexpr std::u16string_view QCS_ENV_FILE_TITLE = u"ファイルタイトル";       // the page file's title
+inline constexpr std::u16string_view QCS_ENV_FILE_TITLE = u"ファイルタイトル";       // the page file's title, link form
 inline constexpr std::u16string_view QCS_ENV_SELLER_ID = u"Zelmart販売店ＩＤ";       // seller ID of "ZELK"
 
 // The data source whose seller ID the scripts see.

@@ -23,6 +23,7 @@
 #include "model/util/QTextBuffer.h"
 #include "model/util/SafeName.h"
 #include "model/util/StringUtil.h"
+#include "model/util/UriText.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -613,13 +614,16 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
             ++p;
             continue;
         }
+        // The path and the title are encoded apart, so that a "#" or "?" of
+        // a file name or a title cannot cut the link short.
         std::u16string link = MakeRelativeLink(file, outputPath);
-        if (pTarget->m_nKind == QK_CONTENT) {
-            link += u'#';
-            link += pTarget->m_strTitle;
-        }
         std::replace(link.begin(), link.end(), u'\\', u'/');
         ReplaceEvery(link, u"//", u"/");
+        link = EncodeLinkText(link);
+        if (pTarget->m_nKind == QK_CONTENT) {
+            link += u'#';
+            link += EncodeLinkText(pTarget->m_strTitle);
+        }
         // The token stands at p.
         page.m_strText.replace(static_cast<std::size_t>(p), token.size(), link);
         p += static_cast<int>(std::max<std::size_t>(link.size(), 1));
@@ -658,7 +662,7 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
         }
         RecordCopy(CopyFileIfTimeDiffers(source, destination), destination, report);
         NoteBuildFolderToken({false, path, path, source, destination});
-        p = replaceAll(token, p, MakeRelativePath(destination, outputPath));
+        p = replaceAll(token, p, EncodeLinkText(MakeRelativePath(destination, outputPath)));
     }
 
     for (int p = find(0, kImageFolderPattern); p >= 0; p = find(p, kImageFolderPattern)) {
@@ -686,7 +690,7 @@ bool QSite::ExpandLinkTokens(std::u16string& text, std::u16string_view outputPat
                        destination, report);
         }
         NoteBuildFolderToken({true, path, copyName, source, destination});
-        p = replaceAll(token, p, MakeRelativePath(destination, outputPath));
+        p = replaceAll(token, p, EncodeLinkText(MakeRelativePath(destination, outputPath)));
     }
 
     text = std::move(page.m_strText);

@@ -28,6 +28,7 @@
 #include "model/util/PosixFile.h"
 #include "model/util/SafeName.h"
 #include "model/util/StringUtil.h"
+#include "model/util/UriText.h"
 #include "model/util/Utf8File.h"
 
 #include <sys/stat.h>
@@ -284,11 +285,12 @@ void FillReferences(const QSite& site, QTextBuffer& page, std::u16string_view ou
     RefreshPreviewStyleSheet(site, confinement);
     const std::u16string& output = site.m_strOutputFolder;
     const std::u16string styleSheet = OutputStyleSheet(site);
-    ReplaceReferenceBlock(page, QGEN_STYLE_SHEET_BLOCK, QGEN_STYLE_SHEET_TAG, MakeRelativePath(styleSheet, outPath));
+    ReplaceReferenceBlock(page, QGEN_STYLE_SHEET_BLOCK, QGEN_STYLE_SHEET_TAG,
+                          EncodeLinkText(MakeRelativePath(styleSheet, outPath)));
 
     const std::u16string script =
         CollapseBackslashPairs(Join(Join(output, ScriptFolderName()), ScriptFileName()));
-    ReplaceReferenceBlock(page, QGEN_SCRIPT_BLOCK, QGEN_SCRIPT_TAG, MakeRelativePath(script, outPath));
+    ReplaceReferenceBlock(page, QGEN_SCRIPT_BLOCK, QGEN_SCRIPT_TAG, EncodeLinkText(MakeRelativePath(script, outPath)));
 }
 
 // The plug-in pages of the site whose contents go into a page with that

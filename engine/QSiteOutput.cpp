@@ -24,6 +24,7 @@
 #include "model/util/QTextEncoding.h"
 #include "model/util/SafeName.h"
 #include "model/util/StringUtil.h"
+#include "model/util/UriText.h"
 #include "model/util/Utf8File.h"
 
 #include <sys/stat.h>
@@ -173,7 +174,7 @@ void FillPhpFiles(const QSite& site, QPublishBuild& build, QFolderTokenReport& r
         bool bPathArrayFilled = false;
         const std::string filled = FillPhpPlaceholders(bytes, accessKey, site.m_strUrl, pathArray, bPathArrayFilled);
         if (bPathArrayFilled && build.m_strPathArrayPage.empty())
-            build.m_strPathArrayPage = MakePhpAddress(path, scriptFolder, site.m_strUrl);
+            build.m_strPathArrayPage = MakePhpAddress(path, build.m_strWebFolder, site.m_strUrl);
         if (filled != bytes && !WriteBytesIfChanged(path, filled)) {
             report.AddNotWritten(path);
             continue;
@@ -205,8 +206,18 @@ std::u16string EscapePhpSingleQuoted(std::u16string_view text) {
 
 std::u16string MakePublicAddress(std::u16string_view file, std::u16string_view webFolder,
                                  std::u16string_view siteUrl) {
-    std::u16string address(file);
-    ReplaceEvery(address, webFolder, siteUrl);
+    std::u16string address;
+    if (!webFolder.empty() && StartsWith(file, webFolder)) {
+        // The site's address stands as the user wrote it; the file's path
+        // below the web folder is encoded, since its names may hold "#",
+        // "?", "%" or blanks.
+        std::u16string below(file.substr(webFolder.size()));
+        Replace(below, u'\\', u'/');
+        address = std::u16string(siteUrl) + EncodeLinkText(below);
+    } else {
+        address = file;
+        ReplaceEvery(address, webFolder, siteUrl);
+    }
     Replace(address, u'\\', u'/');
     ReplaceEvery(address, u"//", u"/");
     ReplaceEvery(address, u"//", u"/");
@@ -215,24 +226,12 @@ std::u16string MakePublicAddress(std::u16string_view file, std::u16string_view w
     return address;
 }
 
-std::u16string MakePhpAddress(std::u16string_view phpPath, std::u16string_view scriptFolder,
+std::u16string MakePhpAddress(std::u16string_view phpPath, std::u16string_view webFolder,
                               std::u16string_view siteUrl) {
-    std::u16string address(phpPath);
-    ReplaceEvery(address, scriptFolder, siteUrl);
-    Replace(address, u'\\', u'/');
-    ReplaceEvery(address, u"///", u"//");
-    std::u16string scheme = u"http://";
-    for (const std::u16string_view known : {std::u16string_view(u"https:"), std::u16string_view(u"http:")}) {
-        if (!StartsWithNoCase(address, known)) continue;
-        scheme = std::u16string(address.substr(0, known.size())) + u"//";
-        std::size_t rest = known.size();
-        while (rest < address.size() && address[rest] == u'/') ++rest;
-        address.erase(0, rest);
-        break;
-    }
-    ReplaceEvery(address, u"//", u"/");
-    ReplaceEvery(address, u"//", u"/");
-    return scheme + address;
+    std::u16string address = MakePublicAddress(phpPath, webFolder, siteUrl);
+    if (!StartsWithNoCase(address, u"http://") && !StartsWithNoCase(address, u"https://"))
+        address.insert(0, u"http://");
+    return address;
 }
 
 bool IsPhpFileName(std::u16string_view name) {
@@ -267,16 +266,20 @@ bool FindAnchorsByPage(const QAnchorRegistry& registry, std::u16string_view file
 std::u16string MakePathArrayText(const QAnchorRegistry& registry, std::u16string_view webFolderWithSlash) {
     std::u16string text;
     for (int i = 0; i < registry.GetCount(); ++i) {
-        std::uint32_t nId = 0;
-        std::u16string target;
-        if (!GetAnchorTarget(registry, i, nId, target)) continue;
-        if (!webFolderWithSlash.empty() && StartsWith(target, webFolderWithSlash))
-            target.erase(0, webFolderWithSlash.size());
-        Replace(target, u'\\', u'/');
+        const QAnchor* pAnchor = registry.GetAt(i);
+        if (!pAnchor || !pAnchor->m_pOwner) continue;
+        std::u16string page = pAnchor->m_pOwner->m_strName;
+        if (!webFolderWithSlash.empty() && StartsWith(page, webFolderWithSlash))
+            page.erase(0, webFolderWithSlash.size());
+        Replace(page, u'\\', u'/');
+        // The visitor is sent there by a "Location" header, which holds an
+        // ASCII address: the page's path and the anchor are encoded, each
+        // on its own.
         text += u"$PATH_ARR['";
-        text += Decimal(nId);
+        text += Decimal(pAnchor->m_nId);
         text += u"'] = '";
-        text += EscapePhpSingleQuoted(target);
+        text += EscapePhpSingleQuoted(EncodeAsciiLinkText(page) + std::u16string(kAnchorMark) +
+                                      EncodeAsciiLinkText(pAnchor->m_strName));
         text += u"';\r\n";
     }
     return text;

@@ -146,18 +146,20 @@ void OutputSelectedSiteHtml(void* owner);
 // address, path or key holds, are left out, so a value never breaks a line.
 std::u16string EscapePhpSingleQuoted(std::u16string_view text);
 
-// The public address of a file of the web folder: the web folder replaced
-// by the site's address, "\" made "/", every "//" made "/" (twice), then
-// "http:/" and "https:/" given back their "//" ({web}\goods\item.html with
-// "https://shop.example.jp/" gives "https://shop.example.jp/goods/item.html").
+// The public address of a file of the web folder: the site's address, as
+// written, followed by the file's path below the web folder with "/"
+// separators and percent-encoded (EncodeLinkText), then every "//" made
+// "/" (twice) and "http:/" and "https:/" given back their "//"
+// ({web}\goods\news #1.html with "https://shop.example.jp/" gives
+// "https://shop.example.jp/goods/news%20%231.html").
 std::u16string MakePublicAddress(std::u16string_view file, std::u16string_view webFolder,
                                  std::u16string_view siteUrl);
 
-// The address of a PHP file of the script folder, scheme included. The
-// script folder's own name is left out: "item.php" with the site
-// "http://H/" gives "http://H/item.php". The site's scheme is kept ("http://"
-// when it names none).
-std::u16string MakePhpAddress(std::u16string_view phpPath, std::u16string_view scriptFolder,
+// The address of a PHP file of the web folder, where the published folder
+// holds it: its public address, with "http://" put before it when the
+// site's address names no scheme ("script\item.php" with the site
+// "http://H/" gives "http://H/script/item.php").
+std::u16string MakePhpAddress(std::u16string_view phpPath, std::u16string_view webFolder,
                               std::u16string_view siteUrl);
 
 // True for a name whose first ".php" begins at its third character or later
@@ -175,9 +177,11 @@ bool FindAnchorsByPage(const QAnchorRegistry& registry, std::u16string_view file
                        std::vector<std::u16string>& names, std::vector<std::uint32_t>& ids);
 
 // The text that replaces "__SET_PATH_ARRAY__": per anchor of the registry,
-// in id order, "$PATH_ARR['{id}'] = '{target}';\r\n", the target relative to
-// the web folder (webFolderWithSlash removed from its start), with "/"
-// separators and escaped as a PHP literal.
+// in id order, "$PATH_ARR['{id}'] = '{target}';\r\n", the target the
+// owner's page path relative to the web folder (webFolderWithSlash removed
+// from its start) with "/" separators, "#ID" and the anchor name, path and
+// name percent-encoded to ASCII (EncodeAsciiLinkText, since the address
+// goes into a "Location" header), escaped as a PHP literal.
 std::u16string MakePathArrayText(const QAnchorRegistry& registry, std::u16string_view webFolderWithSlash);
 
 // Fills the placeholders of a PHP file's bytes in one pass, so that no

@@ -24,6 +24,7 @@
 #include "model/QSite.h"
 #include "model/util/FileUtil.h"
 #include "model/util/StringUtil.h"
+#include "model/util/UriText.h"
 
 namespace zelk {
 
@@ -203,11 +204,10 @@ int AddressId(const QSite& site, const std::vector<std::u16string>& parts, std::
     const bool bFound = QAnchorRegistry::Instance().Lookup(nId, owner, anchor);
     NoteBuildAnchorLookup(nId, bFound, owner, anchor);
     if (!bFound) return 0;
-    std::u16string text = MakeRelativeLink(owner, site.m_strPagePath);
+    std::u16string text = EncodeLinkText(MakeRelativeLink(owner, site.m_strPagePath));
     if (!anchor.empty()) {
         text += u"#ID";
-        text += anchor;
-        ReplaceAll(text, u"\\#", u"#");
+        text += EncodeLinkText(anchor);
     }
     return ReturnText(textOut, std::move(text));
 }
@@ -506,7 +506,7 @@ bool GetMenuRelativePath(const QSite& site, const QNode& menu, std::u16string& o
     if (nKind & QMENU_NORMAL) {
         const QPage* pPage = pMenu->m_pages.GetAt(0);
         if (!pPage) return false;
-        out = MakeRelativeLink(MenuPageFile(root, pMenu, pPage->m_strFileName), base);
+        out = EncodeLinkText(MakeRelativeLink(MenuPageFile(root, pMenu, pPage->m_strFileName), base));
         return true;
     }
 
@@ -518,7 +518,7 @@ bool GetMenuRelativePath(const QSite& site, const QNode& menu, std::u16string& o
             IsMenu(pTarget) ? AsMenu(pTarget) : AsMenu(NearestAbove(pTarget, QK_MENU));
         if (pTarget->m_nKind == QK_PAGE) {
             const auto* pPage = static_cast<const QPage*>(pTarget);
-            out = MakeRelativeLink(MenuPageFile(root, pFolderMenu, pPage->m_strFileName), base);
+            out = EncodeLinkText(MakeRelativeLink(MenuPageFile(root, pFolderMenu, pPage->m_strFileName), base));
             return true;
         }
         if (pTarget->m_nKind == QK_CONTENT) {
@@ -531,9 +531,10 @@ bool GetMenuRelativePath(const QSite& site, const QNode& menu, std::u16string& o
             // merely occurs in the built page's path ("page1" in
             // "page12.html") is another page.
             if (SamePagePath(CollapseFully(pagePath), CollapseFully(base))) {
-                out = u"#" + pContent->GetAnchorName();
+                out = u"#" + EncodeLinkText(pContent->GetAnchorName());
             } else {
-                out = MakeRelativeLink(pagePath, base) + u"#" + pContent->GetAnchorName();
+                out = EncodeLinkText(MakeRelativeLink(pagePath, base)) + u"#" +
+                      EncodeLinkText(pContent->GetAnchorName());
             }
             return true;
         }

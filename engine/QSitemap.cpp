@@ -10,10 +10,12 @@
 #include "model/util/QNotifier.h"
 #include "model/util/QTextEncoding.h"
 #include "model/util/StringUtil.h"
+#include "model/util/UriText.h"
 #include "model/util/Utf8File.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -36,28 +38,35 @@ bool ReadWriteTime(std::u16string_view path, std::int64_t& time) {
     return true;
 }
 
-bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f'); }
-
 // Characters a URI holds as written: the unreserved and reserved ones of
-// RFC 3986, "[" and "]" only in the host, "%" only before two hex digits.
-bool IsUriCharacter(char c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return true;
+// RFC 3986 except "%", "[", "]" and "#", which the parts of an address
+// decide on themselves.
+bool IsUriCharacter(char32_t c) {
+    if (IsUriUnreserved(c)) return true;
     switch (c) {
-        case '-': case '.': case '_': case '~':
-        case ':': case '/': case '?': case '#': case '@':
-        case '!': case '$': case '&': case '\'': case '(': case ')':
-        case '*': case '+': case ',': case ';': case '=':
+        case U':': case U'/': case U'?': case U'@':
+        case U'!': case U'$': case U'&': case U'\'': case U'(': case U')':
+        case U'*': case U'+': case U',': case U';': case U'=':
             return true;
         default:
             return false;
     }
 }
 
-void AppendPercent(std::u16string& out, unsigned char byte) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    out += u'%';
-    out += static_cast<char16_t>(kHex[byte >> 4]);
-    out += static_cast<char16_t>(kHex[byte & 0x0F]);
+bool IsHostCharacter(char32_t c) { return IsUriCharacter(c) || c == U'[' || c == U']'; }
+
+// Appends a part of an address: its "%XX" escapes as they stand, every
+// other character the part does not hold as written encoded.
+void AppendAddressPart(std::u16string& out, std::u16string_view part, QUriKeepTest keep) {
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (!IsPercentEscapeAt(part, i)) continue;
+        AppendPercentEncoded(out, part.substr(from, i - from), keep);
+        out.append(part.substr(i, 3));
+        i += 2;
+        from = i + 1;
+    }
+    AppendPercentEncoded(out, part.substr(from), keep);
 }
 
 std::u16string ReadUtf8Text(std::u16string_view path) {
@@ -77,29 +86,17 @@ std::u16string MakeSitemapLocation(std::u16string_view address) {
     else
         return {};
 
-    const std::string bytes = WideToUtf8(address);
-    std::u16string out;
-    out.reserve(bytes.size());
-    bool bInHost = true;
-    bool bFragment = false;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (i < schemeEnd) {
-            out += static_cast<char16_t>(c);
-            continue;
-        }
-        if (c == '/' || c == '?' || c == '#') bInHost = false;
-        bool bKeep = IsUriCharacter(c);
-        if (c == '%') bKeep = i + 2 < bytes.size() && IsHexDigit(bytes[i + 1]) && IsHexDigit(bytes[i + 2]);
-        if (c == '[' || c == ']') bKeep = bInHost;
-        if (c == '#') {
-            bKeep = !bFragment;
-            bFragment = true;
-        }
-        if (bKeep)
-            out += static_cast<char16_t>(c);
-        else
-            AppendPercent(out, static_cast<unsigned char>(c));
+    // The host runs to the first "/", "?" or "#"; the fragment from the
+    // first "#", where a further "#" is encoded.
+    const std::u16string_view rest = address.substr(schemeEnd);
+    const std::size_t hostEnd = std::min(rest.find_first_of(u"/?#"), rest.size());
+    const std::size_t hash = std::min(rest.find(u'#', hostEnd), rest.size());
+    std::u16string out(address.substr(0, schemeEnd));
+    AppendAddressPart(out, rest.substr(0, hostEnd), IsHostCharacter);
+    AppendAddressPart(out, rest.substr(hostEnd, hash - hostEnd), IsUriCharacter);
+    if (hash < rest.size()) {
+        out += u'#';
+        AppendAddressPart(out, rest.substr(hash + 1), IsUriCharacter);
     }
     if (out.size() < QSITEMAP_MIN_LOC || out.size() > QSITEMAP_MAX_LOC) return {};
     return out;

@@ -15,8 +15,10 @@
 #include "model/QPage.h"
 #include "model/QSite.h"
 #include "model/util/FileUtil.h"
+#include "model/util/HtmlText.h"
 #include "model/util/QTextBuffer.h"
 #include "model/util/StringUtil.h"
+#include "model/util/UriText.h"
 
 #include <chrono>
 #include <cstring>
@@ -522,7 +524,7 @@ std::u16string BuildMenuPath(const QSite& site, const QNode& page, std::u16strin
             link += u'\\';
             link += pFirst->m_strFileName;
             link += u".html";
-            link = MakeRelativeLink(CollapseBackslashPairs(link), outputPath);
+            link = EncodeLinkText(MakeRelativeLink(CollapseBackslashPairs(link), outputPath));
             item = u"<a href=\"" + link + u"\">" + item + u"</a>";
         }
         path += u" > ";
@@ -665,7 +667,9 @@ bool QSite::ExpandValueMarkers(std::u16string& text, std::u16string_view outputP
                 if (close != std::u16string_view::npos) {
                     if (out.empty()) out.reserve(body.size() + 256);
                     out.append(body, copied, p - copied);
-                    out += values[i];
+                    // A marker inside an attribute ("content=" of a meta
+                    // tag) takes its value escaped for that attribute.
+                    AppendHtmlAtPlace(out, values[i]);
                     copied = close + 1;
                     next = close + 1;
                 }
@@ -691,7 +695,8 @@ bool QSite::ExpandValueMarkers(std::u16string& text, std::u16string_view outputP
             std::u16string value;
             if (image.m_nSelected >= 0 && static_cast<std::size_t>(image.m_nSelected) < image.m_images.size()) {
                 value = image.m_strTagText;
-                ReplaceEvery(value, u"*", image.m_images[static_cast<std::size_t>(image.m_nSelected)]);
+                // The entry's tag names the image by its file name.
+                ReplaceEvery(value, u"*", EncodeLinkText(image.m_images[static_cast<std::size_t>(image.m_nSelected)]));
             } else {
                 value = block;
                 RemoveEvery(value, image.m_strName);

@@ -243,6 +243,11 @@ TEST_F(ContentScriptsTest, TheEnvironmentGivesFileTitleAndSellerId) {
     g_workspace.m_dataSources.Append(std::move(pSource));
     Run();
     EXPECT_EQ(U8s(pContent->m_values.m_values), U8s({u"list,S-123,0"}));
+
+    // Scripts link the runs' files by the title: it comes in link form.
+    m_strOutput = u"\\srv\\out\\商品 #1?\\p%41 x.html";
+    Run();
+    EXPECT_EQ(U8s(pContent->m_values.m_values), U8s({u"p%2541%20x,S-123,0"}));
 }
 
 TEST_F(ContentScriptsTest, ADataContentPagesThroughItsRecords) {

@@ -217,6 +217,33 @@ TEST_F(TokenSite, IdLinksThroughOddFolders) {
     EXPECT_EQ(U8(Expand(Link(m_pItem))), U8(u"./" + m_pGoods->m_strFolder + u"/item.html"));
 }
 
+// Names that a URI cannot hold as written are encoded in the link, each
+// piece on its own; Japanese letters stay.
+TEST_F(TokenSite, OddNamesAreEncodedInEveryLink) {
+    m_pGoods->m_strFolder = u"商品 ?%";
+    m_pItem->m_strFileName = u"news #1";
+    m_pContent->m_strTitle = u"\"特価\" & <new> 'A'";
+    WriteBytes(UserFile(u"cat #1\\a b?.pdf"), "PDF");
+    WritePng(UserImage(u"p%41.png"), 8, 8);
+    const struct {
+        std::u16string text, page, expected;
+    } cases[] = {
+        {Link(m_pItem), u"index.html", u"./商品%20%3F%25/news%20%231.html"},
+        {Link(m_pContent), u"index.html",
+         u"./商品%20%3F%25/news%20%231.html#%22特価%22%20%26%20%3Cnew%3E%20%27A%27"},
+        {Link(m_pTopPage), u"商品 ?%\\news #1.html", u"../top.html"},
+        {u"<a href=\"_DATA_FOLDER(cat #1/a b?.pdf)\">", u"index.html",
+         u"<a href=\"./user/files/cat%20%231/a%20b%3F.pdf\">"},
+        {u"<img src=\"_IMAGE_FOLDER(p%41.png)\">", u"index.html", u"<img src=\"./user/image/p%2541.png\">"},
+        {u"_IMAGE_FOLDER(p%41.png,4,4)", u"index.html", u"./user/image/p%2541_s4x4.png"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(U8(Expand(c.text, c.page)), U8(c.expected)) << U8(c.text);
+    EXPECT_EQ(ReadBytes(OutFile(u"cat #1\\a b?.pdf")), "PDF");
+    EXPECT_TRUE(Exists(OutImage(u"p%41.png")));
+    EXPECT_TRUE(Exists(OutImage(u"p%41_s4x4.png")));
+    EXPECT_TRUE(m_report.IsEmpty());
+}
+
 // ---- _DATA_FOLDER ---------------------------------------------------------------
 
 TEST_F(TokenSite, DataFilesAreCopiedOnlyWhenTimesDiffer) {

@@ -29,7 +29,9 @@
 #include "model/util/QNotifier.h"
 #include "model/util/QShellServices.h"
 #include "model/util/QTextEncoding.h"
+#include "model/util/UriText.h"
 #include "tests/engine/EngineFixtures.h"
+#include "tests/engine/PublishedSiteChecks.h"
 #include "tests/model/util/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +48,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -353,8 +356,8 @@ TEST_F(SiteOutput, PublishesBothPassesAndListsEveryFileWithItsAddressOrAnchors) 
     // the PHP page that took the path array, outside the script folder.
     EXPECT_EQ(ReadBytes(dest + u"\\sitemap.txt"),
               U8(dest + u"\\index.html\r\nhttp://shop.example.jp/index.html\r\n" + dest +
-                 u"\\goods\\item.html\r\nhttp://shop.example.jp/item.php?id=7\r\n" + dest +
-                 u"\\goods\\item.html\r\nhttp://shop.example.jp/item.php?id=9\r\n"));
+                 u"\\goods\\item.html\r\nhttp://shop.example.jp/script/item.php?id=7\r\n" + dest +
+                 u"\\goods\\item.html\r\nhttp://shop.example.jp/script/item.php?id=9\r\n"));
     EXPECT_EQ(ReadBytes(dest + u"\\script\\item.php"),
               "<?php\n$PATH_ARR = array();\n"
               "$PATH_ARR['7'] = 'goods/item.html#ID7';\r\n$PATH_ARR['9'] = 'goods/item.html#ID9';\r\n;\n"
@@ -417,8 +420,8 @@ TEST_F(SiteOutput, HttpsAddressesKeepTheirScheme) {
     ASSERT_EQ(OutputSiteHtml(m_site, dest), QPublishResult::kDone);
     EXPECT_EQ(ReadBytes(dest + u"\\sitemap.txt"),
               U8(dest + u"\\index.html\r\nhttps://shop.example.jp/index.html\r\n" + dest +
-                 u"\\goods\\item.html\r\nhttps://shop.example.jp/item.php?id=7\r\n" + dest +
-                 u"\\goods\\item.html\r\nhttps://shop.example.jp/item.php?id=9\r\n"));
+                 u"\\goods\\item.html\r\nhttps://shop.example.jp/script/item.php?id=7\r\n" + dest +
+                 u"\\goods\\item.html\r\nhttps://shop.example.jp/script/item.php?id=9\r\n"));
 }
 
 TEST(SiteOutputAddresses, PublicAndPhpAddresses) {
@@ -432,21 +435,31 @@ TEST(SiteOutputAddresses, PublicAndPhpAddresses) {
     };
     const Case cases[] = {
         {u"http://shop.example.jp/", u"\\goods\\item.html", "http://shop.example.jp/goods/item.html",
-         "http://shop.example.jp/item.php"},
+         "http://shop.example.jp/script/item.php"},
         {u"http://shop.example.jp", u"\\index.html", "http://shop.example.jp/index.html",
-         "http://shop.example.jp/item.php"},
+         "http://shop.example.jp/script/item.php"},
         {u"https://shop.example.jp/", u"\\goods\\item.html", "https://shop.example.jp/goods/item.html",
-         "https://shop.example.jp/item.php"},
+         "https://shop.example.jp/script/item.php"},
         {u"https://shop.example.jp//sub//", u"\\a.html", "https://shop.example.jp/sub/a.html",
-         "https://shop.example.jp/sub/item.php"},
+         "https://shop.example.jp/sub/script/item.php"},
         // A mistyped scheme is repaired as before.
-        {u"http:/shop.example.jp/", u"\\a.html", "http://shop.example.jp/a.html", "http://shop.example.jp/item.php"},
+        {u"http:/shop.example.jp/", u"\\a.html", "http://shop.example.jp/a.html",
+         "http://shop.example.jp/script/item.php"},
         // The default address of a new site.
-        {u"http://", u"\\a.html", "http://a.html", "http://item.php"},
+        {u"http://", u"\\a.html", "http://a.html", "http://script/item.php"},
+        // A site address without scheme: the PHP address gets one.
+        {u"shop.example.jp/", u"\\a.html", "shop.example.jp/a.html", "http://shop.example.jp/script/item.php"},
+        // The names below the web folder are encoded; the site's own
+        // address stays as written.
+        {u"https://shop.example.jp/~s%41/", u"\\news #1\\q?x p%41&'.html",
+         "https://shop.example.jp/~s%41/news%20%231/q%3Fx%20p%2541%26%27.html",
+         "https://shop.example.jp/~s%41/script/item.php"},
+        {u"https://shop.example.jp/", u"\\商品\\お知らせ.html", "https://shop.example.jp/商品/お知らせ.html",
+         "https://shop.example.jp/script/item.php"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(U8(MakePublicAddress(web + c.page, web, c.url)), c.address) << U8(c.url);
-        EXPECT_EQ(U8(MakePhpAddress(script + u"\\item.php", script, c.url)), c.php) << U8(c.url);
+        EXPECT_EQ(U8(MakePhpAddress(script + u"\\item.php", web, c.url)), c.php) << U8(c.url);
     }
 
     EXPECT_FALSE(IsPhpFileName(u"a.php"));
@@ -496,7 +509,7 @@ TEST_F(SiteOutput, OnlyQualifyingPhpFilesAreFilledAndTheFirstTakesTheAnchors) {
     EXPECT_EQ(ReadBytes(script + u"second.php"), "<?php\n" + pathArray + ";\n");
     EXPECT_NE(ReadBytes(script + u"item.php").find("define('KEY', '0123abcd');"), std::string::npos);
     EXPECT_EQ(build.m_nPhpFilesFilled, 4);
-    EXPECT_EQ(U8(build.m_strPathArrayPage), "http://shop.example.jp/item.php");
+    EXPECT_EQ(U8(build.m_strPathArrayPage), "http://shop.example.jp/script/item.php");
 
     // The web folder takes the template's PHP files again on every output;
     // the published copy of an unchanged site is left as it is.
@@ -543,9 +556,10 @@ TEST_F(SiteOutput, PhpFilesReadBackEveryValueWhateverItHolds) {
     ASSERT_EQ(registry.GetCount(), 2);
     for (int i = 0; i < registry.GetCount(); ++i) {
         const QAnchor& anchor = *registry.GetAt(i);
-        std::u16string name = anchor.m_strName;
-        std::replace(name.begin(), name.end(), u'\\', u'/');
-        expected += std::to_string(anchor.m_nId) + " g'o\"ods/it'em.html#ID" + U8(name) + "\n";
+        // The target is an address: the page and the anchor name come back
+        // percent-encoded.
+        expected += std::to_string(anchor.m_nId) + " g%27o%22ods/it%27em.html#ID" +
+                    U8(EncodeAsciiLinkText(anchor.m_strName)) + "\n";
     }
     int status = 0;
     EXPECT_EQ(RunCommand("php " + Quote(ToFsPath(script + u"dump.php").string()), status), expected);
@@ -933,6 +947,122 @@ TEST_F(PublishedShop, PublishedFolderMatchesTheGoldenFiles) {
     const std::string output =
         RunCommand("xmllint --noout --schema " + Quote(schema.string()) + " " + Quote((folder / "sitemap.xml").string()), status);
     EXPECT_EQ(status, 0) << output;
+}
+
+// Folder and page names that a link must encode ("#", "?", "%", blanks,
+// "&", "'"): every link and image source of every published page leads to
+// a file of the published folder, and every address of the two sitemaps,
+// asked of a web server that serves the published folder, answers with
+// its page or sends the visitor on to the product's page.
+TEST_F(PublishedShop, OddNamesLinkToTheirFilesAndEverySitemapAddressAnswers) {
+    using namespace zelk::testing;
+    if (!HasPhp()) GTEST_SKIP() << "php is not installed";
+    const int port = FreeLocalPort();
+    ASSERT_GT(port, 0);
+    const std::string origin = "http://127.0.0.1:" + std::to_string(port);
+    m_site->m_strUrl = W(origin) + u"/";
+    auto menu = [this](std::int32_t serial) { return static_cast<QCategory*>(m_site->FindById(Id(serial), false)); };
+    auto page = [this](std::int32_t serial) { return static_cast<QPage*>(m_site->FindById(Id(serial), false)); };
+    menu(20)->m_strFolder = u"商品 #1?";
+    menu(23)->m_strFolder = u"100%";
+    menu(30)->m_strFolder = u"お店 & 'x'";
+    page(21)->m_strFileName = u"list ?a";
+    page(24)->m_strFileName = u"p%41";
+    page(31)->m_strFileName = u"news #1";
+    const std::u16string summary = u"\"特価\" & <new> 'A'";
+    page(31)->m_strSummary = summary;
+
+    const std::u16string dest = m_dest.Path() + u"\\公開 #1";
+    ASSERT_EQ(OutputSiteHtml(*m_site, dest), QPublishResult::kDone);
+    ASSERT_EQ(WriteSitemapXml(dest), QSitemapResult::kWritten);
+    const fs::path folder = ToFsPath(dest);
+
+    std::set<std::string> linked;
+    int nLinks = 0;
+    for (const std::string& file : ListFiles(folder)) {
+        if (!file.ends_with(".html")) continue;
+        const fs::path pagePath = folder / file;
+        for (const std::string& link : LinksOfPage(ReadFile(pagePath))) {
+            if (IsExternalLink(link)) continue;
+            const fs::path target = LinkedFile(pagePath, link);
+            if (target.empty()) continue;
+            ++nLinks;
+            const fs::path relative = target.lexically_relative(folder);
+            EXPECT_TRUE(!relative.empty() && *relative.begin() != ".." && fs::is_regular_file(target))
+                << file << ": " << link << " leads to " << target;
+            linked.insert(relative.generic_string());
+        }
+    }
+    EXPECT_GT(nLinks, 20);
+    for (const char* file : {"商品 #1?/list ?a.html", "商品 #1?/100%/p%41.html", "お店 & 'x'/news #1.html",
+                             "css/style.css", "script/zelk.js"})
+        EXPECT_EQ(linked.count(file), 1u) << file << " is linked from no page";
+
+    // The summary stands inside the description's attribute, escaped.
+    const std::string news = ReadFile(folder / "お店 & 'x'" / "news #1.html");
+    std::smatch description;
+    const std::regex kDescription(R"re(<meta name="description" content="([^"]*)">)re");
+    ASSERT_TRUE(std::regex_search(news, description, kDescription)) << news;
+    EXPECT_EQ(UnescapeHtml(description[1].str()), U8(summary));
+
+    // The addresses of both sitemaps.
+    std::vector<std::string> addresses;
+    const std::string xml = ReadFile(folder / "sitemap.xml");
+    const std::regex kLoc("<loc>([^<]*)</loc>");
+    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), kLoc); it != std::sregex_iterator(); ++it)
+        addresses.push_back(UnescapeHtml((*it)[1].str()));
+    const std::size_t nXml = addresses.size();
+    std::istringstream text(ReadFile(folder / "sitemap.txt"));
+    for (std::string local, address; std::getline(text, local) && std::getline(text, address);)
+        addresses.push_back(address.substr(0, address.find('\r')));
+    ASSERT_GT(nXml, 0u);
+    EXPECT_EQ(addresses.size(), 2 * nXml);
+    // Japanese letters stay in "sitemap.txt"; the sitemap's locations
+    // escape them too.
+    for (const std::string& address : {origin + "/お店%20%26%20%27x%27/news%20%231.html",
+                                      origin + "/商品%20%231%3F/100%25/p%2541.html"})
+        EXPECT_NE(std::find(addresses.begin() + static_cast<std::ptrdiff_t>(nXml), addresses.end(), address),
+                  addresses.end())
+            << address;
+    EXPECT_NE(xml.find("<loc>" + origin + "/%E3%81%8A%E5%BA%97%20%26%20%27x%27/news%20%231.html</loc>"),
+              std::string::npos);
+    const fs::path schema = fs::path(ZELK_SOURCE_DIR) / ".." / "shared" / "schemas" / "sitemap.xsd";
+    if (fs::exists(schema)) {
+        int status = 0;
+        const std::string verdict = RunCommand(
+            "xmllint --noout --schema " + Quote(schema.string()) + " " + Quote((folder / "sitemap.xml").string()),
+            status);
+        EXPECT_EQ(status, 0) << verdict;
+    }
+
+    PhpServer server(port, folder);
+    ASSERT_TRUE(server.IsReady()) << "php -S did not start on port " << port;
+    int nProducts = 0;
+    for (const std::string& address : addresses) {
+        ASSERT_TRUE(address.starts_with(origin + "/")) << address;
+        const std::string target = address.substr(origin.size());
+        const HttpAnswer answer = HttpGet(port, target);
+        if (answer.m_nStatus == 301 || answer.m_nStatus == 302) {
+            // A product's address sends the visitor to the product on its
+            // page.
+            ++nProducts;
+            const std::string id = target.substr(target.find("?id=") + 4);
+            const std::string& location = answer.m_strLocation;
+            ASSERT_TRUE(location.starts_with(origin + "/")) << address << " -> " << location;
+            const std::size_t hash = location.find('#');
+            ASSERT_NE(hash, std::string::npos) << address << " -> " << location;
+            const std::string pageTarget = location.substr(origin.size(), hash - origin.size());
+            EXPECT_EQ(DecodeEscapes(location.substr(hash + 1)), "ID" + id) << location;
+            const fs::path file = folder / DecodeEscapes(pageTarget.substr(1));
+            ASSERT_TRUE(fs::is_regular_file(file)) << address << " -> " << location;
+            EXPECT_NE(ReadFile(file).find("id=\"ID" + id + "\""), std::string::npos) << file;
+            EXPECT_EQ(HttpGet(port, pageTarget).m_nStatus, 200) << location;
+        } else {
+            EXPECT_EQ(answer.m_nStatus, 200) << address;
+            EXPECT_TRUE(fs::is_regular_file(folder / DecodeEscapes(target.substr(1)))) << address;
+        }
+    }
+    EXPECT_GT(nProducts, 0);
 }
 
 }  // namespace

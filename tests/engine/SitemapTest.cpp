@@ -152,6 +152,10 @@ TEST_F(Sitemap, EveryLocationIsOneTheSchemaAccepts) {
         {addresses[4], "http://shop.example.jp/a%20b.html?q=1&r=%7B2%7D%7C%5E%60%5C"},
         {addresses[5], "http://[2001:db8::1]/ipv6.html"},
         {u"HTTPS://Shop.example.jp/", "HTTPS://Shop.example.jp/"},
+        // An address as the output writes it: its escapes stay, only the
+        // Japanese letters are escaped further.
+        {u"https://shop.example.jp/商品%20%231%3F/p%2541.html",
+         "https://shop.example.jp/%E5%95%86%E5%93%81%20%231%3F/p%2541.html"},
         // No public address: an anchor that no PHP page took, other
         // schemes, a bare scheme, a location shorter than the schema allows.
         {u"[7]", ""},

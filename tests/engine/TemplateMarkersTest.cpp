@@ -183,6 +183,34 @@ TEST_F(MarkerSite, ValueMarkersTakeTheirValuesWithThePlaceholder) {
     for (const auto& c : cases) EXPECT_EQ(U8(Expand(c.text, page)), U8(c.expected)) << c.what;
 }
 
+// A value that lands inside an attribute is escaped for it; as content it
+// stays as written (a page title may hold markup on purpose).
+TEST_F(MarkerSite, ValuesInsideAttributesAreEscapedForThem) {
+    const std::u16string title = u"\"特価\" & <new> 'A'";
+    QPage* page = AddPage(Top(), u"index", title);
+    page->m_strSummary = u"19\" & 'x'";
+    const struct {
+        std::u16string text, expected;
+    } cases[] = {
+        {u"<title><!--__ページタイトル__-->(t)</title>", u"<title>" + title + u"</title>"},
+        {u"<meta name=\"description\" content=\"<!--__ページ概要__-->(s)\">",
+         u"<meta name=\"description\" content=\"19&quot; &amp; 'x'\">"},
+        {u"<meta content='<!--__ページ概要__-->(s)'>", u"<meta content='19&quot; &amp; &#39;x&#39;'>"},
+        {u"<img alt=\"<!--__ページタイトル__-->(t) / <!--__ページタイトル__-->(t)\">",
+         u"<img alt=\"&quot;特価&quot; &amp; &lt;new&gt; 'A' / &quot;特価&quot; &amp; &lt;new&gt; 'A'\">"},
+        {u"<a title=\"x\"><!--__ページタイトル__-->(t)</a>", u"<a title=\"x\">" + title + u"</a>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(U8(Expand(c.text, page)), U8(c.expected)) << U8(c.text);
+}
+
+// Menu folders and page names are encoded in the menu path's links.
+TEST_F(MarkerSite, MenuPathLinksAreEncoded) {
+    QCategory* goods = AddMenu(Top(), u"商品 & <特価>", u"商品 #1");
+    QPage* list = AddPage(goods, u"list ?a%41");
+    EXPECT_EQ(U8(BuildMenuPath(*m_pSite, *list, Out() + u"商品 #1\\list ?a%41.html")),
+              U8(u" > <a href=\"./list%20%3Fa%2541.html\">商品 & <特価></a>"));
+}
+
 // A value is not searched again, so markers after an empty value are all
 // replaced and a value that looks like a marker is written as it is.
 TEST_F(MarkerSite, ValuesAreNotExpandedAgain) {
