@@ -79,9 +79,10 @@ void ChargeText(std::size_t nUnits) {
         ChargeWork(static_cast<int64_t>(nUnits) / QSCRIPT_TEXT_UNITS_PER_WORK);
 }
 
-// Counts what the run is about to append; false, and the run stops, when
-// it would go past the budget (nothing of it is then appended).
-bool ChargeAppend(int64_t nBytes) {
+// Counts what the run is about to append: its bytes as the page file holds
+// them and its code units. False, and the run stops, when it would go past
+// the budget (nothing of it is then appended).
+bool ChargeAppend(int64_t nBytes, std::size_t nUnits) {
     if (g_run.nDepth == 0) return true;
     if (g_run.bAborted) return false;
     if (g_run.pBudget->m_nAppendedBytes + nBytes > QSCRIPT_MAX_APPENDED_BYTES) {
@@ -89,12 +90,16 @@ bool ChargeAppend(int64_t nBytes) {
         return false;
     }
     g_run.pBudget->m_nAppendedBytes += nBytes;
-    ChargeText(static_cast<std::size_t>(nBytes) / sizeof(char16_t));
+    ChargeText(nUnits);
     return !g_run.bAborted;
 }
 
-// The bytes of an appended text.
-int64_t TextBytes(std::size_t nUnits) { return static_cast<int64_t>(nUnits * sizeof(char16_t)); }
+// The UTF-8 bytes of a text (a surrogate pair gives 4).
+int64_t Utf8Bytes(std::u16string_view text) {
+    int64_t n = 0;
+    for (char16_t c : text) n += c < 0x80 ? 1 : c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
+    return n;
+}
 
 class RunGuard {
 public:
@@ -295,12 +300,13 @@ struct RunContext {
     // Appends to the output what the budget still allows; a text that
     // would go past it is left out and the run stops.
     void Append(std::u16string_view text) {
-        if (ChargeAppend(TextBytes(text.size()))) output += text;
+        if (ChargeAppend(Utf8Bytes(text), text.size())) output += text;
     }
     void AppendNumber(int32_t value) {
         const std::size_t before = output.size();
         AppendDecimal(output, value);
-        if (!ChargeAppend(TextBytes(output.size() - before))) output.resize(before);
+        const std::size_t digits = output.size() - before;
+        if (!ChargeAppend(static_cast<int64_t>(digits), digits)) output.resize(before);
     }
     void ResetAndRun(QScriptNode& child) {
         child.m_nValue = 0;
@@ -543,7 +549,7 @@ void RunRegisterId(RunContext& ctx, const std::u16string& argument) {
     // The callback keeps what it is given: an anchor, and keywords for
     // the page.
     const std::u16string registered = owner + u"." + keywords;
-    if (!ChargeAppend(TextBytes(registered.size()) + QSCRIPT_ENTRY_BYTES)) return;
+    if (!ChargeAppend(Utf8Bytes(registered) + QSCRIPT_ENTRY_BYTES, registered.size())) return;
     ctx.callback(registered, node.m_nValue, node.m_strValue, static_cast<int>(QSCRIPT_CALL_REGISTER_ID));
 }
 
@@ -624,7 +630,7 @@ void RunCall(RunContext& ctx) {
             if (ctx.environment) {
                 std::u16string name = CallName(node.m_strText);
                 std::u16string text = ArgumentText(node.m_strText);
-                if (ChargeAppend(TextBytes(name.size() + text.size()) + QSCRIPT_ENTRY_BYTES))
+                if (ChargeAppend(Utf8Bytes(name) + Utf8Bytes(text) + QSCRIPT_ENTRY_BYTES, name.size() + text.size()))
                     ctx.environment->AddString(name, text);
             }
             return;

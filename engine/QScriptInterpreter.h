@@ -58,14 +58,14 @@ constexpr int QSCRIPT_TEXT = 0x100;
 // The work budget of one page build (or of one run outside a guard), in
 // units of about one node's run: a look-up handed to the callback counts
 // QSCRIPT_CALLBACK_WORK more, a text that a look-up answers one more per
-// QSCRIPT_TEXT_UNITS_PER_WORK code units. On this machine a runaway loop
-// spends it in about 5 seconds; a product list of 300,000 products with a
-// few statements each needs less than a tenth of it.
+// QSCRIPT_TEXT_UNITS_PER_WORK code units. A runaway loop spends it in 2 to
+// 4 seconds on a current desktop machine; a product list of 300,000
+// products with a few statements each needs a twentieth of it.
 constexpr int64_t QSCRIPT_MAX_WORK = 150000000;
 constexpr int64_t QSCRIPT_CALLBACK_WORK = 4;
 constexpr int64_t QSCRIPT_TEXT_UNITS_PER_WORK = 64;
-// What the scripts of one page build may append, in bytes as the page text
-// holds them (two a UTF-16 code unit): 64 MiB.
+// What the scripts of one page build may append, in bytes as the page file
+// holds them (UTF-8): 64 MiB.
 constexpr int64_t QSCRIPT_MAX_APPENDED_BYTES = int64_t{64} << 20;
 // What an appended environment entry or registered anchor costs besides
 // its text.

@@ -687,7 +687,7 @@ TEST_F(ScriptInterpreter, AppendedTextStopsAtItsBound) {
         EXPECT_LE(appended, QSCRIPT_MAX_APPENDED_BYTES) << U8(c.script);
         EXPECT_GT(appended, QSCRIPT_MAX_APPENDED_BYTES - 1024) << U8(c.script);
         if (c.output)
-            EXPECT_EQ(static_cast<int64_t>(output.size() * sizeof(char16_t)), appended) << U8(c.script);
+            EXPECT_EQ(static_cast<int64_t>(U8(output).size()), appended) << U8(c.script);
         else
             EXPECT_TRUE(output.empty()) << U8(c.script);
     }
