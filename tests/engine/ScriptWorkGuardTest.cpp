@@ -52,20 +52,15 @@ std::size_t CountOf(const std::string& text, const std::string& piece) {
     return n;
 }
 
-// The process's peak resident memory, which ResetPeakMemory sets back to
-// what the process holds now (Linux: clear_refs 5).
-std::int64_t PeakMemoryBytes() {
+// A size of the process's memory from /proc/self/status, in bytes: "VmRSS"
+// what it holds now, "VmHWM" its peak, which ResetPeakMemory sets back to
+// what it holds now (Linux: clear_refs 5).
+std::int64_t MemoryBytes(std::string_view field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
-    return -1;
-}
-std::int64_t CurrentMemoryBytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stoll(line.substr(6)) * 1024;
+        if (line.starts_with(field) && line.size() > field.size() && line[field.size()] == ':')
+            return std::stoll(line.substr(field.size() + 1)) * 1024;
     return -1;
 }
 bool ResetPeakMemory() {
@@ -302,11 +297,11 @@ TEST(ScriptWorkGuardOpen, AProjectWhoseMenuScriptAppendsForEverOpensInBoundedTim
 
     QWorkspace opened;
     ASSERT_TRUE(ResetPeakMemory());
-    const std::int64_t before = CurrentMemoryBytes();
+    const std::int64_t before = MemoryBytes("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(opened.OpenProjectFile(file));
     const double seconds = SecondsSince(start);
-    const std::int64_t peak = PeakMemoryBytes() - before;
+    const std::int64_t peak = MemoryBytes("VmHWM") - before;
     std::printf("guard: project open with a menu bomb (%zu-byte file, %d pages): %.2f s, peak %lld MB more\n",
                 ReadBytes(file).size(), kPages, seconds, static_cast<long long>(peak >> 20));
     EXPECT_LT(seconds, 120);
