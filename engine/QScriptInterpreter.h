@@ -59,11 +59,12 @@ constexpr int QSCRIPT_TEXT = 0x100;
 // units of about one node's run: a look-up handed to the callback counts
 // QSCRIPT_CALLBACK_WORK more, a text that a look-up answers one more per
 // QSCRIPT_TEXT_UNITS_PER_WORK code units. A runaway loop spends it in 2 to
-// 4 seconds on a current desktop machine; a product list of 300,000
-// products with a few statements each needs a twentieth of it.
+// 5 seconds on a current desktop machine, whether it counts, reads product
+// fields or compares long texts; a product list of 300,000 products with a
+// few statements each needs a tenth of it.
 constexpr int64_t QSCRIPT_MAX_WORK = 150000000;
-constexpr int64_t QSCRIPT_CALLBACK_WORK = 4;
-constexpr int64_t QSCRIPT_TEXT_UNITS_PER_WORK = 64;
+constexpr int64_t QSCRIPT_CALLBACK_WORK = 10;
+constexpr int64_t QSCRIPT_TEXT_UNITS_PER_WORK = 8;
 // What the scripts of one page build may append, in bytes as the page file
 // holds them (UTF-8): 64 MiB.
 constexpr int64_t QSCRIPT_MAX_APPENDED_BYTES = int64_t{64} << 20;
