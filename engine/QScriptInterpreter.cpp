@@ -951,8 +951,6 @@ QScriptWorkGuard::~QScriptWorkGuard() {
     NotifyUser(text, QMB_OK | QMB_ICONWARNING);
 }
 
-QScriptWorkGuard* QScriptWorkGuard::GetInnermost() { return g_pInnermostGuard; }
-
 void QScriptWorkGuard::NoteStopped(const QScriptNode& root) {
     std::u16string name;
     for (QScriptWorkGuard* p = this; p && name.empty(); p = p->m_pOuter)

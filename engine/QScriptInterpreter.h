@@ -170,11 +170,9 @@ public:
     // True once the budget is spent.
     bool WasStopped() const { return m_work.m_bSpent; }
 
-    // The innermost open guard; nullptr when none is open.
-    static QScriptWorkGuard* GetInnermost();
-    // Work of a run under this guard: the budget it counts against, and
-    // the stop of the script whose tree is root, to be told when the
-    // outermost guard closes.
+    // For the interpreter's runs under this guard: the budget they count
+    // against, and the stop of the script whose tree is root, to be told
+    // when the outermost guard closes.
     QScriptWork& Budget() { return m_work; }
     void NoteStopped(const QScriptNode& root);
 
