@@ -1,5 +1,6 @@
 #include "engine/QScriptInterpreter.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/QScriptOperators.h"
@@ -12,14 +13,19 @@ namespace {
 
 // ---- State of the run in progress ----------------------------------------
 
-// A run starts when Execute is entered with no run in progress; the loop
-// passes are counted over the whole run, so nested loops share one bound.
+// A run starts when Execute is entered with no run in progress. It counts
+// against the budget of the innermost guard, or against one of its own.
 struct RunState {
     int nDepth = 0;
-    int64_t nPasses = 0;
     bool bAborted = false;
+    QScriptWork* pBudget = nullptr;
+    QScriptWork ownBudget;
+    QScriptWorkGuard* pGuard = nullptr;
+    const QScriptNode* pRoot = nullptr;
 };
 RunState g_run;
+
+QScriptWorkGuard* g_pInnermostGuard = nullptr;
 
 bool g_bOperatorReported = false;
 bool g_bLoopLimitReported = false;
@@ -42,12 +48,72 @@ QScriptVariableList& SavedTable() {
     return table;
 }
 
+// Stops the run in progress and spends its budget: nothing more runs under
+// it. Told once.
+void StopRun() {
+    if (g_run.bAborted) return;
+    g_run.bAborted = true;
+    g_run.pBudget->m_bSpent = true;
+    if (g_run.pGuard) {
+        g_run.pGuard->NoteStopped(*g_run.pRoot);
+    } else if (!g_bLoopLimitReported) {
+        g_bLoopLimitReported = true;
+        NotifyUser(QSCRIPT_MSG_LOOP_LIMIT, QMB_OK | QMB_ICONWARNING);
+    }
+}
+
+// Counts work of the run in progress; false when the run has to stop.
+// Outside a run nothing is counted.
+bool ChargeWork(int64_t nWork) {
+    if (g_run.nDepth == 0) return true;
+    if (g_run.bAborted) return false;
+    g_run.pBudget->m_nWork += nWork;
+    if (g_run.pBudget->m_nWork <= QSCRIPT_MAX_WORK) return true;
+    StopRun();
+    return false;
+}
+
+// Counts a text that a look-up brought into the run.
+void ChargeText(std::size_t nUnits) {
+    if (nUnits >= static_cast<std::size_t>(QSCRIPT_TEXT_UNITS_PER_WORK))
+        ChargeWork(static_cast<int64_t>(nUnits) / QSCRIPT_TEXT_UNITS_PER_WORK);
+}
+
+// Counts what the run is about to append: its bytes as the page file holds
+// them and its code units. False, and the run stops, when it would go past
+// the budget (nothing of it is then appended).
+bool ChargeAppend(int64_t nBytes, std::size_t nUnits) {
+    if (g_run.nDepth == 0) return true;
+    if (g_run.bAborted) return false;
+    if (g_run.pBudget->m_nAppendedBytes + nBytes > QSCRIPT_MAX_APPENDED_BYTES) {
+        StopRun();
+        return false;
+    }
+    g_run.pBudget->m_nAppendedBytes += nBytes;
+    ChargeText(nUnits);
+    return !g_run.bAborted;
+}
+
+// The UTF-8 bytes of a text (a surrogate pair gives 4).
+int64_t Utf8Bytes(std::u16string_view text) {
+    int64_t n = 0;
+    for (char16_t c : text) n += c < 0x80 ? 1 : c < 0x800 || (c >= 0xD800 && c <= 0xDFFF) ? 2 : 3;
+    return n;
+}
+
 class RunGuard {
 public:
-    RunGuard() {
+    explicit RunGuard(const QScriptNode& node) {
         if (g_run.nDepth == 0) {
-            g_run.nPasses = 0;
-            g_run.bAborted = false;
+            g_run.pGuard = g_pInnermostGuard;
+            if (g_run.pGuard) {
+                g_run.pBudget = &g_run.pGuard->Budget();
+            } else {
+                g_run.ownBudget = QScriptWork();
+                g_run.pBudget = &g_run.ownBudget;
+            }
+            g_run.pRoot = &node;
+            g_run.bAborted = g_run.pBudget->m_bSpent;
         }
         ++g_run.nDepth;
     }
@@ -55,21 +121,10 @@ public:
     RunGuard(const RunGuard&) = delete;
     RunGuard& operator=(const RunGuard&) = delete;
 
-    // A node nested too deep is skipped rather than risk the stack.
-    bool MayRun() const { return !g_run.bAborted && g_run.nDepth <= QSCRIPT_MAX_DEPTH; }
+    // Counts the node's run. A node nested too deep is skipped rather than
+    // risk the stack.
+    bool MayRun() const { return g_run.nDepth <= QSCRIPT_MAX_DEPTH && ChargeWork(1); }
 };
-
-// Counts one pass of a loop body; false when the run has to stop.
-bool CountLoopPass() {
-    if (g_run.bAborted) return false;
-    if (++g_run.nPasses <= QSCRIPT_MAX_LOOP_PASSES) return true;
-    g_run.bAborted = true;
-    if (!g_bLoopLimitReported) {
-        g_bLoopLimitReported = true;
-        NotifyUser(QSCRIPT_MSG_LOOP_LIMIT, QMB_OK | QMB_ICONWARNING);
-    }
-    return false;
-}
 
 // ---- Text helpers --------------------------------------------------------
 
@@ -242,6 +297,17 @@ struct RunContext {
     const QScriptCallback& callback;
 
     void Run(QScriptNode& child) { child.Execute(&self, output, environment, callback); }
+    // Appends to the output what the budget still allows; a text that
+    // would go past it is left out and the run stops.
+    void Append(std::u16string_view text) {
+        if (ChargeAppend(Utf8Bytes(text), text.size())) output += text;
+    }
+    void AppendNumber(int32_t value) {
+        const std::size_t before = output.size();
+        AppendDecimal(output, value);
+        const std::size_t digits = output.size() - before;
+        if (!ChargeAppend(static_cast<int64_t>(digits), digits)) output.resize(before);
+    }
     void ResetAndRun(QScriptNode& child) {
         child.m_nValue = 0;
         WroteValue(child);
@@ -439,15 +505,15 @@ void RunReplace(RunContext& ctx, bool tidy) {
         node.m_strValue.clear();
         int found = ctx.Lookup(argument, node.m_nValue, node.m_strValue);
         if (found == QSCRIPT_INT) {
-            AppendDecimal(ctx.output, node.m_nValue);
+            ctx.AppendNumber(node.m_nValue);
         } else if (found == QSCRIPT_TEXT) {
             if (tidy) {
                 std::u16string text = node.m_strValue;
                 ReplaceAll(text, u"::", u"");
                 ReplaceAll(text, u" ", u"_");
-                ctx.output += text;
+                ctx.Append(text);
             } else {
-                ctx.output += node.m_strValue;
+                ctx.Append(node.m_strValue);
             }
         }
         return;
@@ -459,7 +525,7 @@ void RunReplace(RunContext& ctx, bool tidy) {
         if (piece.empty()) return;
     std::u16string text = ResolvePiece(ctx, pieces[0]);
     ReplaceAll(text, ResolvePiece(ctx, pieces[1]), ResolvePiece(ctx, pieces[2]));
-    ctx.output += text;
+    ctx.Append(text);
 }
 
 void RunRegisterId(RunContext& ctx, const std::u16string& argument) {
@@ -480,8 +546,11 @@ void RunRegisterId(RunContext& ctx, const std::u16string& argument) {
         if (!keywords.empty()) keywords += u',';
         keywords += text;
     }
-    ctx.callback(owner + u"." + keywords, node.m_nValue, node.m_strValue,
-                 static_cast<int>(QSCRIPT_CALL_REGISTER_ID));
+    // The callback keeps what it is given: an anchor, and keywords for
+    // the page.
+    const std::u16string registered = owner + u"." + keywords;
+    if (!ChargeAppend(Utf8Bytes(registered) + QSCRIPT_ENTRY_BYTES, registered.size())) return;
+    ctx.callback(registered, node.m_nValue, node.m_strValue, static_cast<int>(QSCRIPT_CALL_REGISTER_ID));
 }
 
 void RunAddressId(RunContext& ctx, const std::u16string& argument) {
@@ -500,9 +569,9 @@ void RunAddressId(RunContext& ctx, const std::u16string& argument) {
     if (withLabel) {
         std::u16string link = u"<a href=\"PATH\">" + pieces[1] + u"</a>";
         ReplaceAll(link, u"PATH", node.m_strValue);
-        ctx.output += link;
+        ctx.Append(link);
     } else {
-        ctx.output += node.m_strValue;
+        ctx.Append(node.m_strValue);
     }
 }
 
@@ -558,15 +627,19 @@ void RunCall(RunContext& ctx) {
     switch (kind) {
         case QSCRIPT_CALL_DESCRIPTION:
         case QSCRIPT_CALL_NAME:
-            if (ctx.environment)
-                ctx.environment->AddString(CallName(node.m_strText), ArgumentText(node.m_strText));
+            if (ctx.environment) {
+                std::u16string name = CallName(node.m_strText);
+                std::u16string text = ArgumentText(node.m_strText);
+                if (ChargeAppend(Utf8Bytes(name) + Utf8Bytes(text) + QSCRIPT_ENTRY_BYTES, name.size() + text.size()))
+                    ctx.environment->AddString(name, text);
+            }
             return;
         case QSCRIPT_CALL_PUT:
         case QSCRIPT_CALL_PUT_RC: {
             const std::u16string_view argument = ArgumentView(node.m_strText);
             // Most texts hold no escape: they go out as written.
             if (kind == QSCRIPT_CALL_PUT && argument.find(u'\\') == std::u16string_view::npos) {
-                ctx.output += argument;
+                ctx.Append(argument);
                 return;
             }
             std::u16string text(argument);
@@ -576,7 +649,7 @@ void RunCall(RunContext& ctx) {
                 ReplaceAll(text, u"RC", u"(");
                 ReplaceAll(text, u"LC", u")");
             }
-            ctx.output += text;
+            ctx.Append(text);
             return;
         }
         case QSCRIPT_CALL_REPLACE:
@@ -589,6 +662,7 @@ void RunCall(RunContext& ctx) {
 
     // The rest work with the model through the callback.
     if (!ctx.callback) return;
+    if (!ChargeWork(QSCRIPT_CALLBACK_WORK)) return;
     const std::u16string argument(TrimView(ArgumentView(node.m_strText), kBlanks));
     switch (kind) {
         case QSCRIPT_CALL_DATASET:
@@ -662,7 +736,7 @@ void RunStatement(RunContext& ctx) {
             if (ch.size() < 3) return;
             ctx.Run(ch[0]);
             ctx.Run(ch[1]);
-            while (ValueOf(ch[1]) != 0 && CountLoopPass()) {
+            while (!g_run.bAborted && ValueOf(ch[1]) != 0) {
                 RunChildren(ctx, 3);
                 ctx.Run(ch[2]);
                 ctx.Run(ch[1]);
@@ -672,7 +746,7 @@ void RunStatement(RunContext& ctx) {
         case WHILE_BLOCK_A: {
             if (ch.empty()) return;
             ctx.Run(ch[0]);
-            while (ValueOf(ch[0]) != 0 && CountLoopPass()) {
+            while (!g_run.bAborted && ValueOf(ch[0]) != 0) {
                 RunChildren(ctx, 1);
                 ctx.Run(ch[0]);
             }
@@ -812,7 +886,9 @@ int QScriptInterpreter::GetValue(const QScriptCallback& callback, QScriptNode* n
     // The indexes' look-ups were counted on their own.
     g_nLastAnswerBuild = g_nPageBuild;
     if (callback) {
+        ChargeWork(QSCRIPT_CALLBACK_WORK);
         int result = callback(expanded, intOut, textOut, 0);
+        if (result == QSCRIPT_TEXT) ChargeText(textOut.size());
         if (result != QSCRIPT_NOT_FOUND) return result;
     }
     if (!environment) return QSCRIPT_NOT_FOUND;
@@ -859,6 +935,32 @@ void QScriptInterpreter::BeginPageBuild() {
 
 int QScriptInterpreter::GetEarlierStateReads() { return g_nEarlierStateReads; }
 
+// ---- QScriptWorkGuard ------------------------------------------------------
+
+QScriptWorkGuard::QScriptWorkGuard(ScriptNameOf nameOf)
+    : m_pOuter(g_pInnermostGuard), m_nameOf(std::move(nameOf)) {
+    g_pInnermostGuard = this;
+}
+
+QScriptWorkGuard::~QScriptWorkGuard() {
+    g_pInnermostGuard = m_pOuter;
+    if (m_pOuter || m_stoppedScripts.empty()) return;
+    std::u16string text(QSCRIPT_MSG_LOOP_LIMIT);
+    for (const std::u16string& name : m_stoppedScripts)
+        if (!name.empty()) text += u"\r\n" + name;
+    NotifyUser(text, QMB_OK | QMB_ICONWARNING);
+}
+
+void QScriptWorkGuard::NoteStopped(const QScriptNode& root) {
+    std::u16string name;
+    for (QScriptWorkGuard* p = this; p && name.empty(); p = p->m_pOuter)
+        if (p->m_nameOf) name = p->m_nameOf(root);
+    QScriptWorkGuard* pOutermost = this;
+    while (pOutermost->m_pOuter) pOutermost = pOutermost->m_pOuter;
+    std::vector<std::u16string>& names = pOutermost->m_stoppedScripts;
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+}
+
 void QScriptInterpreter::NoteEarlierStateReads(int nReads) { g_nEarlierStateReads += nReads; }
 
 // ---- QScriptNode::Execute ------------------------------------------------
@@ -866,7 +968,7 @@ void QScriptInterpreter::NoteEarlierStateReads(int nReads) { g_nEarlierStateRead
 bool QScriptNode::Execute(QScriptNode* parent, std::u16string& output, QScriptVariableList* environment,
                           const QScriptCallback& callback) {
     m_pParent = parent;
-    RunGuard guard;
+    RunGuard guard(*this);
     if (!guard.MayRun()) return true;
 
     RunContext ctx{*this, output, environment, callback};

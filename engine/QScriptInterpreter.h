@@ -10,14 +10,22 @@
 // name (environment names), the caller's callback and then the caller's
 // environment list.
 //
-// Scripts come from template files, so a run is bounded: loops stop after
-// QSCRIPT_MAX_LOOP_PASSES passes in total per run from the top, and nodes
-// nested deeper than QSCRIPT_MAX_DEPTH are not run. Only the user-interface
-// thread runs scripts; nothing here is guarded.
+// Scripts come from template files, so their work is bounded, and in work
+// done rather than in time, so that where a script stops never depends on
+// the machine: every node run, every look-up the callback answers and
+// every text a look-up brings in counts against QSCRIPT_MAX_WORK, and what
+// the scripts append (output, environment entries, registered anchors)
+// against QSCRIPT_MAX_APPENDED_BYTES. A QScriptWorkGuard puts every run
+// while it is open (one page build) under one such budget; a run with no
+// guard open has a budget of its own. Nodes nested deeper than
+// QSCRIPT_MAX_DEPTH are not run. Only the user-interface thread runs
+// scripts; nothing here is locked.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/QScriptNode.h"
 #include "engine/QScriptVariableList.h"
@@ -47,8 +55,22 @@ constexpr int QSCRIPT_NOT_FOUND = 0;
 constexpr int QSCRIPT_INT = 1;
 constexpr int QSCRIPT_TEXT = 0x100;
 
-// Bounds of one run from the top.
-constexpr int64_t QSCRIPT_MAX_LOOP_PASSES = 1000000;
+// The work budget of one page build (or of one run outside a guard), in
+// units of about one node's run: a look-up handed to the callback counts
+// QSCRIPT_CALLBACK_WORK more, a text that a look-up answers one more per
+// QSCRIPT_TEXT_UNITS_PER_WORK code units. A runaway loop spends it in 2 to
+// 5 seconds on a current desktop machine, whether it counts, reads product
+// fields or compares long texts; a product list of 300,000 products with a
+// few statements each needs a tenth of it.
+constexpr int64_t QSCRIPT_MAX_WORK = 150000000;
+constexpr int64_t QSCRIPT_CALLBACK_WORK = 10;
+constexpr int64_t QSCRIPT_TEXT_UNITS_PER_WORK = 8;
+// What the scripts of one page build may append, in bytes as the page file
+// holds them (UTF-8): 64 MiB.
+constexpr int64_t QSCRIPT_MAX_APPENDED_BYTES = int64_t{64} << 20;
+// What an appended environment entry or registered anchor costs besides
+// its text.
+constexpr int64_t QSCRIPT_ENTRY_BYTES = 64;
 constexpr int QSCRIPT_MAX_DEPTH = 1000;
 
 // The messages the interpreter shows (through NotifyUser).
@@ -95,7 +117,8 @@ public:
     // loop limit) be shown once more; until then each is shown only once.
     static void ResetReportedMessages();
 
-    // True when the last run from the top stopped at the loop bound.
+    // True when the last run from the top stopped at its budget, or did
+    // not run because the budget of its guard was spent.
     static bool WasLastRunStopped();
 
     // What a page build does at its start: empties the saved-value table and
@@ -112,6 +135,53 @@ public:
     static int GetEarlierStateReads();
     // Counts the reads of a run whose output is reused instead of run.
     static void NoteEarlierStateReads(int nReads);
+};
+
+// What one budget has spent.
+struct QScriptWork {
+    int64_t m_nWork = 0;
+    int64_t m_nAppendedBytes = 0;
+    bool m_bSpent = false;
+};
+
+// One budget of script work (QSCRIPT_MAX_WORK, QSCRIPT_MAX_APPENDED_BYTES)
+// for every run from the top while the guard is open: a page build opens
+// one, so its menu block scripts, its content scripts and all their page
+// runs share it. When it is spent, the run in progress stops and nothing
+// more runs until the guard closes.
+//
+// Guards nest: each has its own budget, and the innermost one counts.
+// What stopped is told to the user once, when the outermost guard closes:
+// "スクリプトの繰り返しが上限を超えたため中止しました。" with the file name
+// of every script that was stopped, each once, as nameOf gives it for the
+// script's tree (the root node that Execute was called on). A run with no
+// guard open that is stopped is told at once, without a name.
+class QScriptWorkGuard {
+public:
+    using ScriptNameOf = std::function<std::u16string(const QScriptNode& root)>;
+
+    explicit QScriptWorkGuard(ScriptNameOf nameOf = {});
+    ~QScriptWorkGuard();
+    QScriptWorkGuard(const QScriptWorkGuard&) = delete;
+    QScriptWorkGuard& operator=(const QScriptWorkGuard&) = delete;
+
+    // What the runs under this guard have spent so far.
+    const QScriptWork& GetWork() const { return m_work; }
+    // True once the budget is spent.
+    bool WasStopped() const { return m_work.m_bSpent; }
+
+    // For the interpreter's runs under this guard: the budget they count
+    // against, and the stop of the script whose tree is root, to be told
+    // when the outermost guard closes.
+    QScriptWork& Budget() { return m_work; }
+    void NoteStopped(const QScriptNode& root);
+
+private:
+    QScriptWorkGuard* m_pOuter;
+    ScriptNameOf m_nameOf;
+    QScriptWork m_work;
+    // Kept by the outermost guard.
+    std::vector<std::u16string> m_stoppedScripts;
 };
 
 }  // namespace zelk

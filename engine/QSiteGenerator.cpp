@@ -173,6 +173,18 @@ bool WritePageFile(std::u16string_view path, std::u16string_view text) {
     return std::filesystem::is_regular_file(fsPath, ec) && std::filesystem::file_size(fsPath, ec) == 0 && !ec;
 }
 
+// The file name of the cached script whose tree is root; empty when the
+// cache holds none.
+std::u16string CachedScriptFileName(const QTemplateCache& cache, const QScriptNode& root) {
+    for (const auto* pList : {&cache.GetContentScripts(), &cache.GetMenuScripts()})
+        for (const auto& pScript : *pList)
+            if (&pScript->m_script == &root) {
+                const std::u16string& path = pScript->m_strPath;
+                return path.substr(path.find_last_of(u"\\/") + 1);
+            }
+    return {};
+}
+
 // Clears, on every way out of a page build, the state that only the build
 // may hold: the running flag, the current site, the site's current content
 // (which may be a plug-in copy that is gone) and the path marks of the
@@ -497,6 +509,9 @@ bool QSite::Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPat
     QPageBuildState buildState(*this, objectPath);
 
     QScriptInterpreter::BeginPageBuild();
+    // All scripts of the page share one budget of work.
+    const QScriptWorkGuard scriptWork(
+        [this](const QScriptNode& root) { return CachedScriptFileName(m_templateCache, root); });
     ResetGeneratorState();
 
     for (int i = 0; i < m_classes.GetCount(); ++i) ClearMenuMarks(m_classes.GetAt(i)->m_menus);
@@ -545,7 +560,8 @@ bool QSite::Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPat
     bool bHadPluginCopies = false;
     const int nRuns = WritePageFiles(*this, *pPage, objectPath, *pTemplate, outPath, confinement, pageReport,
                                      bHadPluginCopies);
-    memo.EndBuild(true, m_generatedFiles, pageReport.IsEmpty() && nRuns < QCS_MAX_PAGE_RUNS, bHadPluginCopies);
+    memo.EndBuild(true, m_generatedFiles, pageReport.IsEmpty() && nRuns < QCS_MAX_PAGE_RUNS && !scriptWork.WasStopped(),
+                  bHadPluginCopies);
     for (const std::u16string& token : pageReport.GetRefused()) report.AddRefused(token);
     for (const std::u16string& file : pageReport.GetNotWritten()) report.AddNotWritten(file);
     return true;

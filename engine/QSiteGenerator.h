@@ -20,6 +20,7 @@
 
 #include "engine/QContentScripts.h"
 #include "engine/QLinkTokens.h"
+#include "engine/QScriptInterpreter.h"
 #include "engine/QTemplateMarkers.h"
 
 #include <string>
@@ -51,7 +52,9 @@ inline constexpr std::u16string_view QGEN_SCRIPT_TAG =
 // A page built with no scope open is a build of its own. The outermost
 // scope is also the span in which the memo of page builds looks at the
 // project once (engine/QPageBuildMemo.h): nothing but page builds may change
-// the project, and no site it built may go, while it is open.
+// the project, and no site it built may go, while it is open. The scripts
+// that its page builds stopped at their work budget are told once, too,
+// when the outermost scope closes.
 class QSiteBuildScope {
 public:
     QSiteBuildScope();
@@ -67,6 +70,8 @@ public:
 
 private:
     QFolderTokenReport m_report;
+    // The page builds' guards nest inside it.
+    QScriptWorkGuard m_scriptWork;
 };
 
 // The generate operation of the object's kind (page, menu, class, content

@@ -553,13 +553,42 @@ bool GetMenuRelativePath(const QSite& site, const QNode& menu, std::u16string& o
 }
 
 std::u16string CleanProductText(std::u16string_view text, bool bNameOnly) {
-    std::u16string out(text);
-    ReplaceAll(out, u"&lt;", u"<");
-    ReplaceAll(out, u"&gt;", u">");
-    if (bNameOnly) return out;
-    for (std::u16string_view mark : {u"★", u"☆", u"■", u"□", u"●", u"○", u"【"})
-        ReplaceAll(out, mark, u"<br>\r\n" + std::u16string(mark));
-    for (std::u16string_view mark : {u"】", u"。"}) ReplaceAll(out, mark, std::u16string(mark) + u"<br>\r\n");
+    // One pass gives what the replacements one after another give: no
+    // replacement makes or breaks an occurrence of another, and "&lt;" and
+    // "&gt;" never overlap. Product texts are read by the hundred thousand.
+    constexpr std::u16string_view kBreak = u"<br>\r\n";
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 4);
+    std::size_t copied = 0;
+    const auto copyUpTo = [&](std::size_t end) {
+        out.append(text, copied, end - copied);
+        copied = end;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        switch (text[i]) {
+        case u'&':
+            if (text.substr(i, 4) == u"&lt;" || text.substr(i, 4) == u"&gt;") {
+                copyUpTo(i);
+                out += text[i + 1] == u'l' ? u'<' : u'>';
+                copied = i + 4;
+                i += 3;
+            }
+            break;
+        case u'★': case u'☆': case u'■': case u'□': case u'●': case u'○': case u'【':
+            if (bNameOnly) break;
+            copyUpTo(i);
+            out += kBreak;
+            break;
+        case u'】': case u'。':
+            if (bNameOnly) break;
+            copyUpTo(i + 1);
+            out += kBreak;
+            break;
+        default:
+            break;
+        }
+    }
+    copyUpTo(text.size());
     return out;
 }
 

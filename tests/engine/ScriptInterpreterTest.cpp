@@ -600,38 +600,111 @@ TEST_F(ScriptInterpreter, CallsOutsideTheTableDoNothing) {
 
 // ---- Bounds ----------------------------------------------------------------
 
-TEST_F(ScriptInterpreter, RunawayLoopStopsTheRunAndIsReportedOncePerPageBuild) {
-    // The loop counter was never declared: it reads 0 for ever.
-    QScriptNode root = Compile(u"put(before); for (i = 0; i < 10; i++) { put(.); } put(after);");
-    const std::u16string stopped = u"before" + std::u16string(QSCRIPT_MAX_LOOP_PASSES, u'.');
-    EXPECT_EQ(Run(root), stopped);
+// A loop whose counter was never declared: it reads 0 for ever. n counts
+// the passes.
+constexpr const char16_t* kRunaway = u"int n; put(before); for (i = 0; i < 10; i++) { n++; } put(after);";
+
+TEST_F(ScriptInterpreter, RunawayLoopOutsideAGuardStopsItsOwnRunOnly) {
+    QScriptNode root = Compile(kRunaway);
+    EXPECT_EQ(Run(root), u"before");
+    EXPECT_TRUE(QScriptInterpreter::WasLastRunStopped());
     ASSERT_EQ(m_notifier.m_messages.size(), 1u);
     EXPECT_EQ(m_notifier.m_messages[0], u"スクリプトの繰り返しが上限を超えたため中止しました。");
+    // Where it stops is a count of work, not of time: each pass costs the
+    // same few units of the budget.
+    const int32_t passes = IntOf(root, u"n");
+    EXPECT_GT(passes, QSCRIPT_MAX_WORK / 20);
+    EXPECT_LT(passes, QSCRIPT_MAX_WORK / 5);
 
-    // The next run has a bound of its own and is not reported again in the
-    // same page build; the next page build reports again.
-    EXPECT_EQ(Run(root), stopped);
+    // The next run has a budget of its own, stops after exactly as many
+    // passes, and is not told again in the same page build; the next page
+    // build tells again.
+    EXPECT_EQ(Run(root), u"before");
+    EXPECT_EQ(IntOf(root, u"n"), 2 * passes);
     EXPECT_EQ(m_notifier.m_messages.size(), 1u);
+    EXPECT_EQ(RunScript(u"put(ok);"), u"ok");
+    EXPECT_FALSE(QScriptInterpreter::WasLastRunStopped());
     QScriptInterpreter::BeginPageBuild();
     EXPECT_EQ(RunScript(u"while (1) { } put(after);"), u"");
     EXPECT_EQ(m_notifier.m_messages.size(), 2u);
 }
 
-TEST_F(ScriptInterpreter, LoopBoundCountsEveryLoopOfOneRun) {
-    // Two loops of 600,000 passes: the second is cut when the run's total
-    // reaches the bound.
-    const std::u16string loop = u"for (i = 0; i < 600000; i++) { n++; }";
-    QScriptNode twice = Compile(u"int i; int n;" + loop + loop);
-    Run(twice);
-    EXPECT_EQ(IntOf(twice, u"n"), QSCRIPT_MAX_LOOP_PASSES);
-    EXPECT_EQ(m_notifier.m_messages.size(), 1u);
+TEST_F(ScriptInterpreter, GuardGivesItsRunsOneBudgetAndTellsOnceWhenTheOutermostCloses) {
+    QScriptNode runaway = Compile(kRunaway);
+    QScriptNode later = Compile(u"put(later);");
+    const auto nameOf = [&](const QScriptNode& root) -> std::u16string {
+        if (&root == &runaway) return u"暴走.content";
+        if (&root == &later) return u"後.content";
+        return u"";
+    };
+    {
+        QScriptWorkGuard build;
+        {
+            QScriptWorkGuard page(nameOf);
+            EXPECT_EQ(Run(runaway), u"before");
+            EXPECT_TRUE(page.WasStopped());
+            EXPECT_GT(page.GetWork().m_nWork, QSCRIPT_MAX_WORK);
+            // The budget is spent: nothing more runs under this guard, and
+            // a second stop of the same script is not listed again.
+            EXPECT_EQ(Run(later), u"");
+            EXPECT_TRUE(QScriptInterpreter::WasLastRunStopped());
+            EXPECT_EQ(Run(runaway), u"");
+        }
+        // A guard of its own: a budget of its own.
+        QScriptWorkGuard nextPage(nameOf);
+        EXPECT_EQ(Run(later), u"later");
+        EXPECT_FALSE(nextPage.WasStopped());
+        EXPECT_TRUE(m_notifier.m_messages.empty());
+    }
+    ASSERT_EQ(m_notifier.m_messages.size(), 1u);
+    EXPECT_EQ(m_notifier.m_messages[0], u"スクリプトの繰り返しが上限を超えたため中止しました。\r\n暴走.content");
+}
 
-    // One such loop stays within the bound and is not reported.
-    QScriptInterpreter::BeginPageBuild();
-    m_notifier.m_messages.clear();
-    QScriptNode once = Compile(u"int i; int n;" + loop);
-    Run(once);
-    EXPECT_EQ(IntOf(once, u"n"), 600000);
+TEST_F(ScriptInterpreter, AppendedTextStopsAtItsBound) {
+    // Loops that append for ever: output, environment entries, anchors.
+    const std::u16string piece(64, u'x');
+    struct Case {
+        std::u16string script;
+        bool output;
+    };
+    const Case cases[] = {
+        {u"for (i = 0; i < 10; i++) { put(" + piece + u"); }", true},
+        {u"for (i = 0; i < 10; i++) { replace(商品.名前); }", true},
+        {u"for (i = 0; i < 10; i++) { replace(\"" + piece + u"\",x,y); }", true},
+        {u"for (i = 0; i < 10; i++) { name(" + piece + u"); }", false},
+        {u"for (i = 0; i < 10; i++) { register_id(商品.名前,商品.価格,商品.名前); }", false},
+    };
+    for (const Case& c : cases) {
+        m_list.Clear();
+        m_env.calls.clear();
+        m_env.calls.shrink_to_fit();
+        QScriptNode root = Compile(c.script);
+        std::u16string output;
+        QScriptWorkGuard guard;
+        root.Execute(nullptr, output, &m_list, m_env.Callback());
+        EXPECT_TRUE(guard.WasStopped()) << U8(c.script);
+        const int64_t appended = guard.GetWork().m_nAppendedBytes;
+        EXPECT_LE(appended, QSCRIPT_MAX_APPENDED_BYTES) << U8(c.script);
+        EXPECT_GT(appended, QSCRIPT_MAX_APPENDED_BYTES - 1024) << U8(c.script);
+        if (c.output)
+            EXPECT_EQ(static_cast<int64_t>(U8(output).size()), appended) << U8(c.script);
+        else
+            EXPECT_TRUE(output.empty()) << U8(c.script);
+    }
+}
+
+TEST_F(ScriptInterpreter, LoopsThatEndAreNeverCut) {
+    // More passes than any pass count would allow, in nested loops and one
+    // after another.
+    QScriptNode nested = Compile(
+        u"int i; int j; int n; for (i = 0; i < 1001; i++) { for (j = 0; j < 1000; j++) { n++; } } replace(n);");
+    QScriptWorkGuard guard;
+    EXPECT_EQ(Run(nested), u"1001000");
+    const std::u16string loop = u"for (i = 0; i < 1200000; i++) { n++; }";
+    QScriptNode twice = Compile(u"int i; int n;" + loop + loop + u"replace(n);");
+    EXPECT_EQ(Run(twice), u"2400000");
+    EXPECT_FALSE(guard.WasStopped());
+    EXPECT_LT(guard.GetWork().m_nWork, QSCRIPT_MAX_WORK / 4);
     EXPECT_TRUE(m_notifier.m_messages.empty());
 }
 

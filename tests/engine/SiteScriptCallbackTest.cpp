@@ -150,6 +150,10 @@ TEST(SitePaths, ProductTextCleanUp) {
               U8(u"<br>\r\n★<br>\r\n☆<br>\r\n■<br>\r\n□<br>\r\n●<br>\r\n○<br>\r\n【x"));
     EXPECT_EQ(U8(CleanProductText(u"&lt;b&gt;新品】特価。", true)), U8(u"<b>新品】特価。"));
     EXPECT_EQ(U8(CleanProductText(u"&amp;lt;", false)), U8(u"&amp;lt;"));
+    // Entities that stand next to each other or to marks, and their pieces.
+    EXPECT_EQ(U8(CleanProductText(u"&l&lt;t;&&gt;lt;&lt★&gt;。&", false)),
+              U8(u"&l<t;&>lt;&lt<br>\r\n★>。<br>\r\n&"));
+    EXPECT_EQ(U8(CleanProductText(u"【&lt;】", true)), U8(u"【<】"));
 }
 
 // ---- Value names --------------------------------------------------------------
