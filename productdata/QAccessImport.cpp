@@ -67,9 +67,14 @@ QVariant ValueOfMdb(MdbHandle* pMdb, MdbColumn* pColumn, const char* pText, int 
             std::free(pData);
             return v;
         }
-        case MDB_DATETIME:
-            if (text.empty()) return QVariant::Null();
-            return QVariant::Date(Utf8ToWide(text));
+        case MDB_DATETIME: {
+            // The stored day number, not libmdb's text, which fails far
+            // from the present.
+            std::u16string date;
+            if (pColumn->cur_value_len != 8 || !OleDateToText(mdb_pg_get_double(pMdb, pColumn->cur_value_start), date))
+                return QVariant::Null();
+            return QVariant::Date(date);
+        }
         default:
             if (nLength <= 0) return QVariant::Null();
             return QVariant::Text(Utf8ToWide(text));
@@ -121,7 +126,6 @@ bool ImportAccessFile(std::u16string_view path, QSqlConnection& target, std::u16
         error = u"Access データベースを開けません。ファイルが壊れている可能性があります。";
         return false;
     }
-    mdb_set_date_fmt(mdb.get(), "%Y-%m-%d %H:%M:%S");
     if (!mdb_read_catalog(mdb.get(), MDB_TABLE)) {
         error = u"Access データベースのテーブル一覧を読めません。ファイルが壊れている可能性があります。";
         return false;

@@ -334,7 +334,9 @@ bool QDaoRecordset::Coerce(const QVariant& value, const Column& column, QVariant
     }
     if (IsDateType(column.m_nType)) {
         std::u16string date;
-        if (!bText || !ParseDateText(text, date))
+        bool bDate = bText ? ParseDateText(text, date)
+                           : (value.m_vt == QVT_R8 || value.m_vt == QVT_R4) && OleDateToText(value.m_dValue, date);
+        if (!bDate)
             return Fail(field + u"は日付のフィールドです。日付でない値「" + text + u"」は書き込めません。");
         out = QVariant::Date(date);
         return true;

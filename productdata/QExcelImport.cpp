@@ -120,7 +120,7 @@ bool ImportExcelFile(std::u16string_view path, QSqlConnection& target, std::u16s
         return false;
     }
     unsigned int nPassword = 0, nSheets = 0;
-    if (freexl_get_info(book.m_pHandle, FREEXL_BIFF_PASSWORD, &nPassword) == FREEXL_OK && nPassword) {
+    if (freexl_get_info(book.m_pHandle, FREEXL_BIFF_PASSWORD, &nPassword) == FREEXL_OK && nPassword == FREEXL_BIFF_OBFUSCATED) {
         error = u"パスワードで保護された Excel ファイルは読めません。";
         return false;
     }

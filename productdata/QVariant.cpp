@@ -2,6 +2,7 @@
 
 #include "model/util/QTextEncoding.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -134,6 +135,42 @@ bool ParseDateText(std::u16string_view text, std::u16string& out) {
     if (!IsValidDate(y, m, d) || hh > 23 || mm > 59 || ss > 59) return false;
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, hh, mm, ss);
+    out = Utf8ToWide(buffer);
+    return true;
+}
+
+namespace {
+
+// Days since 1970-01-01 to the civil date (proleptic Gregorian).
+void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
+    z += 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    y = static_cast<int>(yoe + era * 400 + (m <= 2 ? 1 : 0));
+}
+
+}  // namespace
+
+bool OleDateToText(double dDate, std::u16string& out) {
+    if (!(dDate >= -657434.0 && dDate < 2958466.0)) return false;
+    double dDays = std::trunc(dDate);
+    auto nSeconds = static_cast<std::int64_t>(std::llround(std::fabs(dDate - dDays) * 86400.0));
+    auto nDays = static_cast<std::int64_t>(dDays);
+    if (nSeconds >= 86400) {
+        nSeconds -= 86400;
+        nDays += dDate < 0 ? -1 : 1;
+    }
+    int y = 0, m = 0, d = 0;
+    CivilFromDays(nDays - 25569, y, m, d);  // 1899-12-30 is 25569 days before 1970-01-01
+    if (y < 100 || y > 9999) return false;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", y, m, d, static_cast<int>(nSeconds / 3600),
+                  static_cast<int>(nSeconds / 60 % 60), static_cast<int>(nSeconds % 60));
     out = Utf8ToWide(buffer);
     return true;
 }

@@ -56,6 +56,11 @@ bool VariantToText(const QVariant& value, std::u16string& out);
 // stored form. true with the stored form in out.
 bool ParseDateText(std::u16string_view text, std::u16string& out);
 
+// An OLE date (days since 1899-12-30; the fraction is the time of day, also
+// for days before that) in the stored form; false outside the years 100 to
+// 9999.
+bool OleDateToText(double dDate, std::u16string& out);
+
 // The current local date and time in the stored form.
 std::u16string CurrentDateText();
 
