@@ -134,6 +134,7 @@ bool QDaoDatabase::Create() {
 void QDaoDatabase::Close() {
     m_connection.Close();
     m_bInTransaction = false;
+    m_bInReadBatch = false;
     m_bReadOnly = false;
 }
 
@@ -244,7 +245,7 @@ bool QDaoDatabase::Execute(std::u16string_view sql) {
 }
 
 bool QDaoDatabase::BeginTrans() {
-    if (m_bInTransaction || !Execute(u"BEGIN IMMEDIATE")) return false;
+    if (m_bInTransaction || m_bInReadBatch || !Execute(u"BEGIN IMMEDIATE")) return false;
     m_bInTransaction = true;
     return true;
 }
@@ -259,6 +260,15 @@ bool QDaoDatabase::Rollback() {
     if (!m_bInTransaction) return false;
     m_bInTransaction = false;
     return Execute(u"ROLLBACK");
+}
+
+void QDaoDatabase::BeginReadBatch() {
+    if (IsOpen() && !m_bInTransaction && !m_bInReadBatch) m_bInReadBatch = m_connection.Execute(u"BEGIN");
+}
+
+void QDaoDatabase::EndReadBatch() {
+    if (m_bInReadBatch) m_connection.Execute(u"COMMIT");
+    m_bInReadBatch = false;
 }
 
 void QDaoDatabase::SetBusyTimeout(int nMs) {

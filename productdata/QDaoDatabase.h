@@ -81,6 +81,11 @@ public:
     bool CommitTrans();
     bool Rollback();
     bool InTransaction() const { return m_bInTransaction; }
+    // One read transaction over many reads, so that the file is locked once
+    // instead of once a row; nothing when a transaction is open already.
+    // Writers of other connections wait until EndReadBatch.
+    void BeginReadBatch();
+    void EndReadBatch();
 
     void SetBusyTimeout(int nMs);
     QSqlConnection& GetConnection() { return m_connection; }
@@ -97,6 +102,7 @@ private:
     QSqlConnection m_connection;
     bool m_bReadOnly = false;
     bool m_bInTransaction = false;
+    bool m_bInReadBatch = false;
     int m_nBusyTimeoutMs = kDefaultBusyTimeoutMs;
 };
 

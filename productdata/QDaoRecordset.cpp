@@ -152,7 +152,7 @@ int QDaoRecordset::Open(std::u16string_view sql, int nOptions, bool bCollectFiel
         while ((rc = query.Step()) == kSqlRow) {
             std::vector<QVariant> row;
             row.reserve(static_cast<std::size_t>(nColumns));
-            for (int i = 0; i < nColumns; ++i) row.push_back(ColumnValue(query, i, columns[std::size_t(i)].m_nType));
+            for (int i = 0; i < nColumns; ++i) ColumnValue(query, i, columns[std::size_t(i)].m_nType, row.emplace_back());
             m_rows.push_back(std::move(row));
         }
     }
@@ -221,36 +221,44 @@ bool QDaoRecordset::MoveTo(int nRecord) {
     return true;
 }
 
-QVariant QDaoRecordset::ColumnValue(QSqlStatement& statement, int nColumn, std::uint16_t nType) const {
+void QDaoRecordset::ColumnValue(QSqlStatement& statement, int nColumn, std::uint16_t nType, QVariant& out) const {
+    // Filled in place, so that a value read again and again keeps its buffers.
     switch (statement.ColumnType(nColumn)) {
-        case kSqlNull: return QVariant::Null();
+        case kSqlNull: out.m_vt = QVT_NULL; return;
         case kSqlInteger: {
             std::int64_t n = statement.ColumnInt(nColumn);
-            if (nType == QDB_BOOLEAN) return QVariant::Typed(QVT_BOOL, n != 0 ? 1 : 0);
-            if (nType == QDB_BYTE) return QVariant::Typed(QVT_UI1, n);
-            if (nType == QDB_INTEGER) return QVariant::Typed(QVT_I2, n);
-            if (nType == QDB_CURRENCY) return QVariant::Typed(QVT_CY, n);
-            if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
-                return QVariant::Double(QVT_R8, static_cast<double>(n));
-            if (IsTextType(nType)) return QVariant::Text(Utf8ToWide(std::to_string(n)));
-            return QVariant::Int(static_cast<std::int32_t>(n));
+            out.m_nValue = n;
+            if (nType == QDB_BOOLEAN) out.m_vt = QVT_BOOL, out.m_nValue = n != 0 ? 1 : 0;
+            else if (nType == QDB_BYTE) out.m_vt = QVT_UI1;
+            else if (nType == QDB_INTEGER) out.m_vt = QVT_I2;
+            else if (nType == QDB_CURRENCY) out.m_vt = QVT_CY;
+            else if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
+                out.m_vt = QVT_R8, out.m_dValue = static_cast<double>(n);
+            else if (IsTextType(nType)) out.m_vt = QVT_BSTR, out.m_strValue = Utf8ToWide(std::to_string(n));
+            else out.m_vt = QVT_I4;
+            return;
         }
         case kSqlFloat:
-            return QVariant::Double(nType == QDB_SINGLE ? QVT_R4 : QVT_R8, statement.ColumnDouble(nColumn));
+            out.m_vt = nType == QDB_SINGLE ? QVT_R4 : QVT_R8;
+            out.m_dValue = statement.ColumnDouble(nColumn);
+            return;
         case kSqlBlob: {
             std::string bytes = statement.ColumnBlob(nColumn);
-            return QVariant::Bytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+            out.m_vt = QVT_ARRAY_UI1;
+            out.m_bytes.assign(bytes.begin(), bytes.end());
+            return;
         }
         default:
-            if (IsDateType(nType)) return QVariant::Date(statement.ColumnTextView(nColumn));
-            return QVariant::Text(statement.ColumnTextView(nColumn));
+            out.m_vt = IsDateType(nType) ? QVT_DATE : QVT_BSTR;
+            out.m_strValue.assign(statement.ColumnTextView(nColumn));
+            return;
     }
 }
 
 bool QDaoRecordset::ReadColumns(QSqlStatement& statement, int nFirst, std::vector<QVariant>& out) const {
     out.resize(m_columns.size());
     for (std::size_t i = 0; i < m_columns.size(); ++i)
-        out[i] = ColumnValue(statement, nFirst + static_cast<int>(i), m_columns[i].m_nType);
+        ColumnValue(statement, nFirst + static_cast<int>(i), m_columns[i].m_nType, out[i]);
     return true;
 }
 

@@ -102,7 +102,7 @@ private:
     bool CheckWritable();
     bool LoadRow(int nRecord);
     bool ReadColumns(QSqlStatement& statement, int nFirst, std::vector<QVariant>& out) const;
-    QVariant ColumnValue(QSqlStatement& statement, int nColumn, std::uint16_t nType) const;
+    void ColumnValue(QSqlStatement& statement, int nColumn, std::uint16_t nType, QVariant& out) const;
     bool Coerce(const QVariant& value, const Column& column, QVariant& out);
     bool Append(std::u16string_view field, const QVariant* pValue);
     bool RunWrite(const std::u16string& key, const std::u16string& sql, const std::vector<QVariant>& values,

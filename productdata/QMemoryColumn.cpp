@@ -89,29 +89,31 @@ bool QStringColumnData::AddValue(std::u16string text) {
 void QStringColumnData::BuildCharIndex() { m_charIndex.Build(m_strings, m_lengths, GetCount()); }
 
 void QStringColumnData::BuildSortRanks() {
-    const int nRows = GetCount();
-    std::vector<int> order(static_cast<std::size_t>(nRows));
-    for (int r = 0; r < nRows; ++r) order[static_cast<std::size_t>(r)] = r;
-    auto text = [this](int r) {
-        return std::u16string_view(m_strings[static_cast<std::size_t>(r)],
-                                   static_cast<std::size_t>(m_lengths[static_cast<std::size_t>(r)]));
+    struct Entry {
+        std::u16string_view m_text;
+        bool m_bNull;
+        int m_nRow;
     };
-    auto isNull = [this](int r) { return m_strings[static_cast<std::size_t>(r)] == nullptr; };
-    // Texts in code-unit order, empty ones after all of them.
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        if (isNull(a) || isNull(b)) return !isNull(a) && isNull(b);
-        return text(a) < text(b);
+    const int nRows = GetCount();
+    std::vector<Entry> order;
+    order.reserve(static_cast<std::size_t>(nRows));
+    for (int r = 0; r < nRows; ++r) {
+        const char16_t* p = m_strings[static_cast<std::size_t>(r)];
+        order.push_back({std::u16string_view(p ? p : u"", static_cast<std::size_t>(m_lengths[static_cast<std::size_t>(r)])),
+                         p == nullptr, r});
+    }
+    // Texts in code-unit order, empty ones after all of them; equal texts
+    // share the rank of the first of them, so their order does not matter.
+    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+        if (a.m_bNull || b.m_bNull) return !a.m_bNull && b.m_bNull;
+        return a.m_text < b.m_text;
     });
     m_sortRanks.assign(static_cast<std::size_t>(nRows), 0);
-    for (int i = 0; i < nRows; ++i) {
-        int row = order[static_cast<std::size_t>(i)];
-        int rank = i;
-        if (i > 0) {
-            int previous = order[static_cast<std::size_t>(i - 1)];
-            bool bSame = isNull(row) ? isNull(previous) : !isNull(previous) && text(row) == text(previous);
-            if (bSame) rank = m_sortRanks[static_cast<std::size_t>(previous)];
-        }
-        m_sortRanks[static_cast<std::size_t>(row)] = rank;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        int rank = static_cast<int>(i);
+        if (i > 0 && order[i].m_bNull == order[i - 1].m_bNull && order[i].m_text == order[i - 1].m_text)
+            rank = m_sortRanks[static_cast<std::size_t>(order[i - 1].m_nRow)];
+        m_sortRanks[static_cast<std::size_t>(order[i].m_nRow)] = rank;
     }
 }
 

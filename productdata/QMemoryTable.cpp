@@ -129,6 +129,7 @@ int QMemoryTable::Load(std::u16string_view table, const std::vector<std::u16stri
 
     {
         LoadProgress progress(workspace, nRows);
+        pDatabase->BeginReadBatch();
         progress.Show(u"データを登録しています。", std::nullopt);
         QVariant value;
         static const std::u16string kEmpty;
@@ -146,6 +147,7 @@ int QMemoryTable::Load(std::u16string_view table, const std::vector<std::u16stri
                     pRows->Add(text);
             }
         }
+        pDatabase->EndReadBatch();
         progress.Show(u"フィールドの機能を設定しています。", std::nullopt, nColumns);
         for (int c = 0; c < nColumns; ++c) {
             progress.Show(std::nullopt, c);

@@ -51,6 +51,21 @@ QVariant QVariant::Bytes(std::vector<std::uint8_t> bytes) {
     return v;
 }
 
+bool QVariant::operator==(const QVariant& other) const {
+    if (m_vt != other.m_vt) return false;
+    switch (m_vt) {
+        case QVT_EMPTY:
+        case QVT_NULL: return true;
+        case QVT_R4:
+        case QVT_R8: return m_dValue == other.m_dValue;
+        case QVT_BSTR:
+        case QVT_DATE:
+        case QVT_DECIMAL: return m_strValue == other.m_strValue;
+        case QVT_ARRAY_UI1: return m_bytes == other.m_bytes;
+        default: return m_nValue == other.m_nValue;
+    }
+}
+
 bool MakeByteArrayVariant(int nCount, const std::uint8_t* pBytes, QVariant& out) {
     if (nCount < 0 || (nCount > 0 && !pBytes)) return false;
     out = QVariant::Bytes(std::vector<std::uint8_t>(pBytes, pBytes + nCount));

@@ -39,7 +39,8 @@ struct QVariant {
     static QVariant Bytes(std::vector<std::uint8_t> bytes);
 
     bool IsNull() const { return m_vt == QVT_NULL || m_vt == QVT_EMPTY; }
-    bool operator==(const QVariant&) const = default;
+    // Equal type and value (the members the type does not use are ignored).
+    bool operator==(const QVariant& other) const;
 };
 
 // Makes a one-element-per-byte array value of the bytes; false (out
