@@ -151,6 +151,7 @@ TEST(DaoDatabase, ReadSchemaListsTablesAndFieldsWithTheirInformation) {
            u"CREATE TABLE \"データファイル\" (\"データファイル名\" TEXT);");
     QDaoDatabase database;
     database.SetPath(path);
+    EXPECT_EQ(database.ReadSchema(), -1);  // not open
     ASSERT_TRUE(database.Open(false));
     EXPECT_TRUE(database.GetSchema().empty());
     EXPECT_TRUE(database.Open(true));  // already open: the schema is not read

@@ -267,7 +267,7 @@ TEST_F(RecordsetTest, BadQueriesAndNamesGiveJapaneseTextsAndChangeNothing) {
         {u"SELECT 無いフィールド FROM 商品", u"フィールド「無いフィールド」がありません"},
         {u"SELECT \"無い\" FROM 商品", u"フィールド「無い」がありません"},  // a quoted name is never a text
         {u"SELEC * FROM 商品", u"SQL 文に誤りがあります"},
-        {u"SELECT * FROM 商品; DELETE FROM 商品", u"失敗"},
+        {u"SELECT * FROM 商品; DELETE FROM 商品", u"一つだけ"},
         {u"DELETE FROM 商品", u"SELECT"},
     };
     for (const Case& c : cases) {
@@ -313,4 +313,25 @@ TEST_F(RecordsetTest, BulkAppendsInOneTransaction) {
     std::int32_t n = 0;
     ASSERT_TRUE(GetRecordFieldInt(rs, 1999, u"商品ID", n));
     EXPECT_EQ(n, 1999);
+}
+
+TEST_F(RecordsetTest, DamageInsideTheFileShowsWhenItIsRead) {
+    AddProducts({{1, u"a", 1}});
+    {
+        QDaoRecordset rs(&m_database);
+        ASSERT_GE(OpenRecordsetForEdit(rs, u"SELECT * FROM 商品", false), 0);
+        ASSERT_TRUE(m_database.BeginTrans());
+        for (int i = 0; i < 3000; ++i) ASSERT_TRUE(rs.AddNewRecordWithValue(u"商品名", QVariant::Text(u"長い商品名の例")));
+        ASSERT_TRUE(m_database.CommitTrans());
+    }
+    m_database.Close();
+    std::string bytes = ReadBytes(m_strPath);
+    ASSERT_GT(bytes.size(), 40000u);
+    for (std::size_t i = 8192; i < bytes.size() - 4096; ++i) bytes[i] = '\x5A';  // page 1 (the catalogue) survives
+    WriteBytes(m_strPath, bytes);
+    ASSERT_TRUE(m_database.Open(false)) << Utf8(m_database.GetLastError());
+    QDaoRecordset rs(&m_database);
+    EXPECT_EQ(OpenRecordsetReadOnly(rs, u"SELECT * FROM 商品", false), -1);
+    EXPECT_NE(rs.GetLastError().find(u"壊れている"), std::u16string::npos) << Utf8(rs.GetLastError());
+    EXPECT_EQ(ReadBytes(m_strPath), bytes);
 }
