@@ -1,6 +1,10 @@
 #include "productdata/QProductDatabase.h"
 
+#include "model/QDataSource.h"
+#include "model/QDataSourceList.h"
 #include "model/QProductFields.h"
+#include "model/util/FileUtil.h"
+#include "model/util/SafeName.h"
 #include "model/util/PathForm.h"
 #include "platform/QSqlConnection.h"
 #include "productdata/QDaoDatabase.h"
@@ -57,6 +61,28 @@ bool CreateBlankProductDatabase(std::u16string_view path, std::u16string& error)
 
 bool CreateBlankUserDatabase(std::u16string_view path, std::u16string& error) {
     return CreateDatabase(path, CreateTableSql(kUserTable, true), error);
+}
+
+int CreateMissingBlankDatabases(std::u16string_view folder, const QDataSourceList& sources, bool& ok,
+                                std::u16string& error) {
+    ok = true;
+    int nMade = 0;
+    auto make = [&](const std::u16string& name, bool (*pCreate)(std::u16string_view, std::u16string&)) {
+        if (!IsSafePathComponent(name)) return;
+        std::u16string path = std::u16string(folder) + u"\\" + name;
+        if (FileExists(path)) return;
+        CreateFolderChain(path);
+        if (pCreate(path, error))
+            ++nMade;
+        else
+            ok = false;
+    };
+    for (int i = 0; i < sources.GetSize(); ++i) {
+        const QDataSource* pSource = sources.GetAt(i);
+        make(pSource->m_db.m_strProductFile, &CreateBlankProductDatabase);
+        make(pSource->m_db.m_strUserFile, &CreateBlankUserDatabase);
+    }
+    return nMade;
 }
 
 }  // namespace zelk

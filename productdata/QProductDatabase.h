@@ -20,4 +20,15 @@ inline constexpr char16_t kUserTable[] = u"商品紹介";
 bool CreateBlankProductDatabase(std::u16string_view path, std::u16string& error);
 bool CreateBlankUserDatabase(std::u16string_view path, std::u16string& error);
 
+class QDataSourceList;
+
+// Makes, in the folder (the root's "other\data_source", where the product
+// data update and the user data import copy them from), each data source's
+// blank product and user database that is missing, named as its definition
+// says ("商品データファイル名", "ユーザー商品紹介データファイル名"). A name
+// that is not a plain file name is skipped. The number of files made; false
+// in ok when one could not be made (error says which).
+int CreateMissingBlankDatabases(std::u16string_view folder, const QDataSourceList& sources, bool& ok,
+                                std::u16string& error);
+
 }  // namespace zelk

@@ -7,6 +7,7 @@
 #include "productdata/QProductDatabase.h"
 #include "tests/productdata/ProductDbFixtures.h"
 
+#include "model/QDataSourceList.h"
 #include "model/QProductFields.h"
 
 #include <gtest/gtest.h>
@@ -232,4 +233,28 @@ TEST(ProductDatabase, BlankDatabasesHoldTheProductSchema) {
     EXPECT_EQ(userDb.GetSchema()[0].m_info.m_strName, u"商品紹介");
     EXPECT_EQ(userDb.GetSchema()[0].GetFieldCount(), 15);
     EXPECT_GE(userDb.GetSchema()[0].IndexOfField(u"ユーザー商品タグ３"), 0);
+}
+
+TEST(ProductDatabase, MissingBlankDatabasesOfTheDataSourcesAreMade) {
+    TempFolder folder;
+    QDataSourceList sources;
+    ASSERT_TRUE(sources.Add(FromFsPath(std::filesystem::path(ZELK_DEFAULTS_DIR) / "data_source" / "zelk.ini"), u"ZELK"));
+    std::u16string target = folder / u"other\\data_source";
+    bool ok = false;
+    std::u16string error;
+    EXPECT_EQ(CreateMissingBlankDatabases(target, sources, ok, error), 2);
+    EXPECT_TRUE(ok) << Utf8(error);
+    for (const char16_t* name : {u"Zelmart.mdb", u"ZelmartUser.mdb"}) {
+        QDaoDatabase database;
+        database.SetPath(target + u"\\" + name);
+        EXPECT_TRUE(database.Open(true)) << Utf8(name);
+        EXPECT_FALSE(database.GetSchema().empty());
+    }
+    // Files that are there stay as they are; names that are no file names are skipped.
+    std::string before = ReadBytes(target + u"\\Zelmart.mdb");
+    sources.GetAt(0)->m_db.m_strUserFile = u"..\\escape.mdb";
+    EXPECT_EQ(CreateMissingBlankDatabases(target, sources, ok, error), 0);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ReadBytes(target + u"\\Zelmart.mdb"), before);
+    EXPECT_FALSE(std::filesystem::exists(folder.FsPath() / "other" / "escape.mdb"));
 }
