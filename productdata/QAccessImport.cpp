@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace zelk {
@@ -118,8 +119,11 @@ bool ImportTable(MdbHandle* pMdb, MdbCatalogEntry* pEntry, QSqlConnection& targe
 }  // namespace
 
 bool ImportAccessFile(std::u16string_view path, QSqlConnection& target, std::u16string& error) {
-    // Text of the older file format is in the Japanese code page.
-    setenv("MDB_JET3_CHARSET", "CP932", 0);
+    // Text of the older file format is in the Japanese code page. The
+    // environment is shared by all threads: it is set once, and every open
+    // waits for that.
+    static std::once_flag s_charset;
+    std::call_once(s_charset, [] { setenv("MDB_JET3_CHARSET", "CP932", 0); });
     std::string file = ToFsPath(path).string();
     std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(file.c_str(), MDB_NOFLAGS));
     if (!mdb) {

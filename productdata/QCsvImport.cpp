@@ -10,15 +10,9 @@
 
 namespace zelk {
 
-namespace {
-
-constexpr std::size_t kMaxCsvFileBytes = std::size_t(1) << 30;
-
-}  // namespace
-
 bool ImportCsvFile(std::u16string_view path, QSqlConnection& target, std::u16string& error) {
     std::string bytes;
-    if (!ReadFileBytes(path, bytes, kMaxCsvFileBytes)) {
+    if (!ReadFileBytes(path, bytes)) {
         error = u"CSV ファイルを読めません（大きすぎるか、読み取りできません）。";
         return false;
     }

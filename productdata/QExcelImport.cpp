@@ -16,9 +16,6 @@ namespace zelk {
 
 namespace {
 
-// A sheet larger than this is refused rather than copied into memory.
-constexpr std::uint64_t kMaxSheetCells = 50'000'000;
-
 struct Workbook {
     const void* m_pHandle = nullptr;
     ~Workbook() {
@@ -45,17 +42,12 @@ QVariant CellValue(const FreeXL_CellValue& cell) {
 
 // A column of whole numbers only is a long field, of numbers a double
 // field, of dates a date field; any mixture is text.
-std::uint16_t ColumnTypeOf(const std::vector<std::vector<QVariant>>& rows, std::size_t nColumn) {
-    std::uint16_t nType = 0;
-    for (const auto& row : rows) {
-        const QVariant& v = row[nColumn];
-        if (v.IsNull()) continue;
-        std::uint16_t t = v.m_vt == QVT_I4 ? QDB_LONG : v.m_vt == QVT_R8 ? QDB_DOUBLE : v.m_vt == QVT_DATE ? QDB_DATE : QDB_TEXT;
-        if (nType == 0 || nType == t) nType = t;
-        else if ((nType == QDB_LONG && t == QDB_DOUBLE) || (nType == QDB_DOUBLE && t == QDB_LONG)) nType = QDB_DOUBLE;
-        else nType = QDB_TEXT;
-    }
-    return nType == 0 ? QDB_TEXT : nType;
+std::uint16_t MergeColumnType(std::uint16_t nType, const QVariant& v) {
+    if (v.IsNull()) return nType;
+    std::uint16_t t = v.m_vt == QVT_I4 ? QDB_LONG : v.m_vt == QVT_R8 ? QDB_DOUBLE : v.m_vt == QVT_DATE ? QDB_DATE : QDB_TEXT;
+    if (nType == 0 || nType == t) return t;
+    if ((nType == QDB_LONG && t == QDB_DOUBLE) || (nType == QDB_DOUBLE && t == QDB_LONG)) return QDB_DOUBLE;
+    return QDB_TEXT;
 }
 
 QVariant AsColumnType(const QVariant& v, std::uint16_t nType) {
@@ -63,6 +55,20 @@ QVariant AsColumnType(const QVariant& v, std::uint16_t nType) {
     std::u16string text;
     VariantToText(v, text);
     return QVariant::Text(text);
+}
+
+bool ReadRow(const void* pHandle, unsigned int nRow, unsigned short nColumns, std::vector<QVariant>& row,
+             std::u16string& error) {
+    row.resize(nColumns);
+    for (unsigned short c = 0; c < nColumns; ++c) {
+        FreeXL_CellValue cell;
+        if (freexl_get_cell_value(pHandle, nRow, c, &cell) != FREEXL_OK) {
+            error = u"Excel ファイルのセルを読めません。ファイルが壊れている可能性があります。";
+            return false;
+        }
+        row[c] = CellValue(cell);
+    }
+    return true;
 }
 
 bool ImportSheet(const void* pHandle, unsigned short nSheet, QSqlConnection& target, std::u16string& error) {
@@ -77,32 +83,27 @@ bool ImportSheet(const void* pHandle, unsigned short nSheet, QSqlConnection& tar
     }
     std::u16string table = Utf8ToWide(pName ? pName : "") + u"$";
     if (nRows == 0 || nColumns == 0) return true;  // an empty sheet has no fields to offer
-    if (static_cast<std::uint64_t>(nRows) * nColumns > kMaxSheetCells) {
-        error = u"Excel ファイルのワークシート「" + table + u"」が大きすぎるため読めません。";
-        return false;
-    }
-    std::vector<std::vector<QVariant>> rows(nRows, std::vector<QVariant>(nColumns));
-    for (unsigned int r = 0; r < nRows; ++r)
-        for (unsigned short c = 0; c < nColumns; ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(pHandle, r, c, &cell) != FREEXL_OK) {
-                error = u"Excel ファイルのセルを読めません。ファイルが壊れている可能性があります。";
-                return false;
-            }
-            rows[r][c] = CellValue(cell);
-        }
+    // The first row names the fields; one pass over the rest finds their
+    // types, a second copies the rows, so the sheet is never held twice.
+    std::vector<QVariant> row;
+    if (!ReadRow(pHandle, 0, nColumns, row, error)) return false;
     std::vector<std::u16string> names;
-    for (const QVariant& v : rows[0]) {
+    for (const QVariant& v : row) {
         std::u16string name;
         VariantToText(v, name);
         names.push_back(name);
     }
-    rows.erase(rows.begin());
-    std::vector<std::uint16_t> types;
-    for (std::size_t c = 0; c < nColumns; ++c) types.push_back(ColumnTypeOf(rows, c));
+    std::vector<std::uint16_t> types(nColumns, 0);
+    for (unsigned int r = 1; r < nRows; ++r) {
+        if (!ReadRow(pHandle, r, nColumns, row, error)) return false;
+        for (std::size_t c = 0; c < nColumns; ++c) types[c] = MergeColumnType(types[c], row[c]);
+    }
+    for (std::uint16_t& t : types)
+        if (t == 0) t = QDB_TEXT;
     QImportTable out;
     if (!out.Create(target, table, names, types, error)) return false;
-    for (auto& row : rows) {
+    for (unsigned int r = 1; r < nRows; ++r) {
+        if (!ReadRow(pHandle, r, nColumns, row, error)) return false;
         for (std::size_t c = 0; c < nColumns; ++c) row[c] = AsColumnType(row[c], types[c]);
         if (!out.AddRow(row, error)) return false;
     }
