@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/QScriptOperators.h"
+#include "model/util/HtmlText.h"
 #include "model/util/QNotifier.h"
 #include "model/util/StringUtil.h"
 
@@ -289,6 +290,10 @@ bool HasFreshEmptyText(const QScriptNode& node) {
 
 // ---- One node's run --------------------------------------------------------
 
+// Where the output of the running script ends, kept between its appends;
+// every script run starts it afresh.
+thread_local QHtmlPlaceTracker t_outputPlace;
+
 // What every child run passes on: the output, the caller's list and callback.
 struct RunContext {
     QScriptNode& self;
@@ -301,6 +306,17 @@ struct RunContext {
     // would go past it is left out and the run stops.
     void Append(std::u16string_view text) {
         if (ChargeAppend(Utf8Bytes(text), text.size())) output += text;
+    }
+    // A looked-up value may land inside an attribute the script has opened
+    // (an id made from a title, an alt from a product name): there it is
+    // escaped so that its quotes and brackets cannot end the attribute.
+    void AppendValue(std::u16string_view text) {
+        const QHtmlPlace place = t_outputPlace.PlaceAtEnd(output);
+        if (place == QHtmlPlace::kContent) {
+            Append(text);
+        } else {
+            Append(EscapeHtmlAttribute(text, place));
+        }
     }
     void AppendNumber(int32_t value) {
         const std::size_t before = output.size();
@@ -511,9 +527,9 @@ void RunReplace(RunContext& ctx, bool tidy) {
                 std::u16string text = node.m_strValue;
                 ReplaceAll(text, u"::", u"");
                 ReplaceAll(text, u" ", u"_");
-                ctx.Append(text);
+                ctx.AppendValue(text);
             } else {
-                ctx.Append(node.m_strValue);
+                ctx.AppendValue(node.m_strValue);
             }
         }
         return;
@@ -968,6 +984,7 @@ void QScriptInterpreter::NoteEarlierStateReads(int nReads) { g_nEarlierStateRead
 bool QScriptNode::Execute(QScriptNode* parent, std::u16string& output, QScriptVariableList* environment,
                           const QScriptCallback& callback) {
     m_pParent = parent;
+    if (parent == nullptr) t_outputPlace.Reset();
     RunGuard guard(*this);
     if (!guard.MayRun()) return true;
 

@@ -1,5 +1,7 @@
 #include "model/util/HtmlText.h"
 
+#include <algorithm>
+
 namespace zelk {
 namespace {
 
@@ -50,6 +52,28 @@ QHtmlPlace HtmlPlaceAtEnd(std::u16string_view html) {
     }
     // Inside the tag between attributes: what is put here starts a name.
     return QHtmlPlace::kContent;
+}
+
+void QHtmlPlaceTracker::Reset() {
+    m_pData = nullptr;
+    m_nScanned = 0;
+    m_nLastMark = std::u16string_view::npos;
+}
+
+QHtmlPlace QHtmlPlaceTracker::PlaceAtEnd(std::u16string_view html) {
+    const std::size_t size = html.size();
+    const std::size_t window = size > QHTML_MAX_TAG_LENGTH ? size - QHTML_MAX_TAG_LENGTH : 0;
+    if (html.data() != m_pData || size < m_nScanned) {
+        Reset();
+        m_pData = html.data();
+    }
+    const std::size_t from = std::max(m_nScanned, window);
+    const std::size_t mark = html.substr(from).find_last_of(u"<>");
+    if (mark != std::u16string_view::npos) m_nLastMark = from + mark;
+    m_nScanned = size;
+    if (m_nLastMark == std::u16string_view::npos || m_nLastMark < window || html[m_nLastMark] == u'>')
+        return QHtmlPlace::kContent;
+    return HtmlPlaceAtEnd(html.substr(m_nLastMark));
 }
 
 std::u16string EscapeHtmlAttribute(std::u16string_view text, QHtmlPlace place) {

@@ -24,6 +24,21 @@ inline constexpr std::size_t QHTML_MAX_TAG_LENGTH = 4096;
 // therefore counts as the tag's end: generated values never hold one.)
 QHtmlPlace HtmlPlaceAtEnd(std::u16string_view html);
 
+// The place at the end of a text that only grows, such as a page that a
+// script appends to piece by piece: each call looks only at what was added
+// since the last one, so a long run of appends stays linear. A text that got
+// shorter or moved is looked at afresh.
+class QHtmlPlaceTracker {
+public:
+    QHtmlPlace PlaceAtEnd(std::u16string_view html);
+    void Reset();
+
+private:
+    const char16_t* m_pData = nullptr;
+    std::size_t m_nScanned = 0;
+    std::size_t m_nLastMark = std::u16string_view::npos;
+};
+
 // text escaped for an attribute value at that place: "&", "<", ">" and '"'
 // always become references; "'" too in a single-quoted or unquoted value,
 // and blanks, "=" and "`" in an unquoted one. Content is returned as it is.

@@ -488,6 +488,22 @@ TEST_F(ScriptInterpreter, ReplaceFamily) {
     for (const auto& c : cases) EXPECT_EQ(RunScript(c.script), c.expected) << U8(c.script);
 }
 
+// A value that lands inside an attribute the script opened cannot end it;
+// the same value as page content stays as it is.
+TEST_F(ScriptInterpreter, ReplacedValuesInsideAttributesAreEscaped) {
+    m_env.texts[u"コンテンツ.タイトル"] = u"\"特価\" & <new> 'A'";
+    const ScriptCase cases[] = {
+        {u"put(<h2 id=\");_replace(コンテンツ.タイトル);put(\">);",
+         u"<h2 id=\"&quot;特価&quot;_&amp;_&lt;new&gt;_'A'\">"},
+        {u"put(<img alt=');replace(コンテンツ.タイトル);put('>);",
+         u"<img alt='&quot;特価&quot; &amp; &lt;new&gt; &#39;A&#39;'>"},
+        {u"put(<p>);replace(コンテンツ.タイトル);put(</p>);", u"<p>\"特価\" & <new> 'A'</p>"},
+        // Three-piece replace builds text of its own and is left as written.
+        {u"put(<p>);replace(コンテンツ.タイトル,\"A\",\"B\");", u"<p>\"特価\" & <new> 'B'"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunScript(c.script), c.expected) << U8(c.script);
+}
+
 TEST_F(ScriptInterpreter, NameAndDescriptionAppendToTheList) {
     std::u16string name;
     QScriptNode root = Compile(u"name(\"Top\"); description( 商品の一覧 );", &name);

@@ -59,3 +59,25 @@ TEST(HtmlText, PlacesAreFoundWithoutReadingTheWholePage) {
     longTag.resize(QHTML_MAX_TAG_LENGTH - 1);
     EXPECT_EQ(HtmlPlaceAtEnd(longTag), QHtmlPlace::kDoubleQuoted);
 }
+
+// Following a page as it grows piece by piece gives the same places as
+// looking at the whole page each time, also after it shrank or was replaced.
+TEST(HtmlText, TrackerAgreesWithAFreshLookAfterEveryAppend) {
+    const std::u16string pieces[] = {u"<p>",     u"text ", u"<img alt=\"", u"a > b",  u"\" src='", u"x",
+                                     u"'>",      u"<a ",   u"title=",      u"v",      u" href=\"", u"q\">",
+                                     u"</a>",    u"<br>",  u"<div id=\"",  u"long",   u"\">"};
+    QHtmlPlaceTracker tracker;
+    std::u16string page;
+    for (int round = 0; round < 3; ++round) {
+        for (const std::u16string& piece : pieces) {
+            page += piece;
+            EXPECT_EQ(tracker.PlaceAtEnd(page), HtmlPlaceAtEnd(page)) << WideToUtf8(page);
+        }
+        page += std::u16string(QHTML_MAX_TAG_LENGTH + 10, u'z');
+        EXPECT_EQ(tracker.PlaceAtEnd(page), HtmlPlaceAtEnd(page));
+    }
+    page.resize(page.size() / 2);
+    EXPECT_EQ(tracker.PlaceAtEnd(page), HtmlPlaceAtEnd(page)) << "a shorter text";
+    std::u16string other = u"<img alt=\"";
+    EXPECT_EQ(tracker.PlaceAtEnd(other), QHtmlPlace::kDoubleQuoted) << "another text";
+}
