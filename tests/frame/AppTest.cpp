@@ -305,7 +305,7 @@ protected:
     }
     std::vector<std::string> Environment() const {
         return {"ZELK_SITOVA_HOME=" + (m_home.FsPath() / "root").string(),
-                "XDG_DATA_HOME=" + (m_home.FsPath() / "xdg").string(), "WEBKIT_DISABLE_COMPOSITING_MODE=1"};
+                "XDG_DATA_HOME=" + (m_home.FsPath() / "xdg").string()};
     }
     fs::path Root() const { return m_home.FsPath() / "root"; }
 
@@ -313,8 +313,8 @@ protected:
     XDisplay m_display;
 };
 
-// The caption of the core's messages.
-constexpr char kCoreCaption[] = "ZelkSitova";
+// The caption of the program's messages.
+const std::string kCoreCaption = WideToUtf8(kMessageCaption);
 // The main window's title once it shows a document.
 constexpr char kDocumentTitle[] = " - Zelk-Sitova";
 
@@ -349,7 +349,7 @@ TEST_F(ProgramTest, ASecondCopyOnTheSameRootShowsTheMessageAndEnds) {
     const auto started = Clock::now();
     ProgramRun second({}, Environment(), m_home.FsPath(), "second");
     ASSERT_TRUE(second.Started());
-    auto message = WaitForWindow(m_display, second, WideToUtf8(kAlreadyRunningCaption));
+    auto message = WaitForWindow(m_display, second, WideToUtf8(kMessageCaption));
     ASSERT_TRUE(message) << second.Errors();
     EXPECT_NE(second.Errors().find(WideToUtf8(kAlreadyRunningText)), std::string::npos) << second.Errors();
     EXPECT_FALSE(m_display.FindWindow(second.Pid(), kMainTitle)) << "the second copy opens no main window";

@@ -78,6 +78,7 @@ TEST(ProjectViewLayout, TheTreesShareTheHeightAndTheObjectBoxKeepsItsNinetyEight
     struct Case {
         QPaneRect client;
         QProjectViewLayout expected;
+        int nEmptyButton = kEmptyButtonMinimumWidth;
     };
     const Case cases[] = {
         {{0, 0, 370, 520},
@@ -95,10 +96,20 @@ TEST(ProjectViewLayout, TheTreesShareTheHeightAndTheObjectBoxKeepsItsNinetyEight
         {{0, 0, 60, 100},
          {{0, 0, 0, 18}, {-20, 0, 40, 18}, {20, 0, 40, 18}, {0, 19, 60, 0}, {0, -17, 0, 18}, {-20, -17, 80, 18},
           {0, 2, 60, 98}}},
+        // A wider empty button takes its room from the caption beside it;
+        // a narrower one keeps the minimum.
+        {{0, 0, 370, 520},
+         {{0, 0, 290, 18}, {290, 0, 40, 18}, {330, 0, 40, 18}, {0, 19, 370, 383}, {0, 403, 274, 18},
+          {274, 403, 96, 18}, {0, 422, 370, 98}},
+         96},
+        {{0, 0, 370, 520},
+         {{0, 0, 290, 18}, {290, 0, 40, 18}, {330, 0, 40, 18}, {0, 19, 370, 383}, {0, 403, 290, 18},
+          {290, 403, 80, 18}, {0, 422, 370, 98}},
+         30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.client.height);
-        const QProjectViewLayout layout = ComputeProjectViewLayout(c.client);
+        const QProjectViewLayout layout = ComputeProjectViewLayout(c.client, c.nEmptyButton);
         EXPECT_EQ(layout.projectCaption, c.expected.projectCaption);
         EXPECT_EQ(layout.upButton, c.expected.upButton);
         EXPECT_EQ(layout.downButton, c.expected.downButton);
@@ -199,7 +210,8 @@ TEST_F(ProjectViewTest, ANewProjectShowsItsTreeAndTheEmptyObjectBox) {
 TEST_F(ProjectViewTest, TheControlsFollowTheLayoutAndShrinkingShortensOnlyTheProjectTree) {
     const auto expectLayout = [this](const char* when) {
         const wxSize client = m_pView->GetClientSize();
-        const QProjectViewLayout layout = ComputeProjectViewLayout(QPaneRect{0, 0, client.x, client.y});
+        const QProjectViewLayout layout =
+            ComputeProjectViewLayout(QPaneRect{0, 0, client.x, client.y}, m_pView->GetEmptyButtonWidth());
         EXPECT_EQ(RectOf(m_pView->GetProjectCaption()), layout.projectCaption) << when;
         EXPECT_EQ(RectOf(m_pView->GetUpButton()), layout.upButton) << when;
         EXPECT_EQ(RectOf(m_pView->GetDownButton()), layout.downButton) << when;
