@@ -12,6 +12,7 @@
 #include "model/QWorkspace.h"
 #include "model/util/PathForm.h"
 #include "model/util/QTextEncoding.h"
+#include "model/util/StringUtil.h"
 #include "tests/frame/UiTest.h"
 #include "tests/model/RootFixture.h"
 
@@ -741,6 +742,14 @@ TEST(AboutBoxTest, ShowsTheProgramsNameAndVersion) {
             bFound |= pText->GetLabel() == "Zelk-Sitova Version 1.03";
         }
     EXPECT_TRUE(bFound);
+    // It keeps the size its texts need: no resize border, no maximise box,
+    // and wider than its caption.
+    EXPECT_FALSE(dialog.HasFlag(wxRESIZE_BORDER));
+    EXPECT_FALSE(dialog.HasFlag(wxMAXIMIZE_BOX));
+    EXPECT_EQ(dialog.GetMinSize(), dialog.GetMaxSize());
+    EXPECT_GT(dialog.GetClientSize().x, dialog.GetTextExtent(dialog.GetTitle()).x);
+    for (wxWindow* pChild : dialog.GetChildren())
+        EXPECT_GE(pChild->GetSize().x, pChild->GetBestSize().x) << pChild->GetLabel().utf8_str().data();
     ModalAnswer answer(OnModal<CAboutDlg>([](CAboutDlg& shown) { ClickButton(shown, wxID_OK); }));
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
 }
@@ -752,6 +761,25 @@ TEST(ShellServicesTest, OnlyWebAddressesGoToTheBrowser) {
         SCOPED_TRACE(WideToUtf8(url));
         EXPECT_FALSE(OpenWebAddress(url));
     }
+}
+
+// A desktop without any browser: the user is told in the program's words
+// which address failed, not in the toolkit's English with an error number.
+TEST(ShellServicesTest, AnAddressTheDesktopCannotOpenIsNamedInTheProgramsMessage) {
+    TempFolder empty;
+    bool bOpened = true;
+    RecordingNotifier notifier;
+    {
+        const std::string nowhere = empty.FsPath().string();
+        testing::ScopedEnv path("PATH", nowhere), browser("BROWSER", std::nullopt);
+        testing::ScopedEnv dataDirs("XDG_DATA_DIRS", nowhere), dataHome("XDG_DATA_HOME", nowhere);
+        testing::ScopedEnv configDirs("XDG_CONFIG_DIRS", nowhere), configHome("XDG_CONFIG_HOME", nowhere);
+        bOpened = OpenWebAddress(u"https://example.com/新着?id=7");
+    }
+    EXPECT_FALSE(bOpened);
+    ASSERT_EQ(notifier.Messages().size(), 1u);
+    EXPECT_EQ(notifier.Messages()[0].text, Format(kWebAddressNotOpened, u"https://example.com/新着?id=7"));
+    EXPECT_EQ(notifier.Messages()[0].caption, kMessageCaption);
 }
 
 TEST(ShellServicesTest, ToolsGetTheirArgumentsAsTheyAreWithoutAShell) {

@@ -222,6 +222,11 @@ TEST_F(ProjectViewTest, TheControlsFollowTheLayoutAndShrinkingShortensOnlyThePro
         return layout;
     };
     const QProjectViewLayout before = expectLayout("at the start");
+    // The empty button fits its text with room on both sides, beside the
+    // object box caption, not over it.
+    QButton* pEmpty = m_pView->GetEmptyButton();
+    EXPECT_GE(before.emptyButton.width, pEmpty->GetTextExtent(pEmpty->GetLabel()).x + 8);
+    EXPECT_LE(before.objectBoxCaption.x + before.objectBoxCaption.width, before.emptyButton.x);
     ASSERT_GT(before.projectTree.height, 200);
 
     // The property pane below gives way first, down to its minimum.
