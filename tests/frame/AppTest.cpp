@@ -8,6 +8,7 @@
 #include "frame/QDesktopRegistration.h"
 #include "frame/QWxNotifier.h"
 #include "frame/QWxShellServices.h"
+#include "frame/WxText.h"
 #include "model/QProgramRoot.h"
 #include "model/QWorkspace.h"
 #include "model/util/PathForm.h"
@@ -723,6 +724,25 @@ TEST_F(ProgramTest, UnderAWindowManagerTheStartMessageStandsAboveTheMaximisedWin
     EXPECT_EQ(shown->title, "無題 - Zelk-Sitova");
     // The maximised start lays out every control at its size or more.
     EXPECT_EQ(run.Errors().find("Gtk-CRITICAL"), std::string::npos) << run.Errors();
+}
+
+// The toolkit's own error messages come as the program's message box, with
+// the program's caption.
+TEST(NotifierTest, TheToolkitsLoggedErrorsShowAsTheProgramsMessageBox) {
+    QWxLogBox logBox;
+    wxLog* pPrevious = wxLog::SetActiveTarget(&logBox);
+    wxString caption, text;
+    ModalAnswer answer(OnModal<wxGenericMessageDialog>([&](wxGenericMessageDialog& dialog) {
+        caption = dialog.GetTitle();
+        text = dialog.GetMessage();
+        ClickButton(dialog, wxID_OK);
+    }));
+    wxLogError("the toolkit failed");
+    logBox.Flush();
+    wxLog::SetActiveTarget(pPrevious);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(FromWx(caption), kMessageCaption);
+    EXPECT_TRUE(text.Contains("the toolkit failed")) << text.utf8_str().data();
 }
 
 TEST(NotifierTest, AnotherThreadGetsTheFirstButtonWithoutAWindow) {
