@@ -8,6 +8,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace zelk {
 
@@ -65,6 +66,14 @@ void KeepNoMemoryCache(wxWebView& view) {
         webkit_web_context_set_cache_model(pContext, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 }
 
+// The previews are static pages. The engine's accelerated compositing draws
+// them through a surface of its own, which is not drawn again when a menu,
+// a popup or a dialog that covered it goes away: the covered part would stay
+// grey or white. Drawn by the view itself, the page is painted again like
+// any window. The engine reads this once, before its first view is made;
+// whoever set it in the environment keeps their own choice.
+void DrawWithoutCompositing() { ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0); }
+
 bool IsStillLoading(wxWebView& view) {
     auto* pNative = static_cast<WebKitWebView*>(view.GetNativeBackend());
     return pNative && webkit_web_view_is_loading(pNative);
@@ -83,6 +92,7 @@ CListpreviewie::CListpreviewie(wxWindow* pParent, wxWindowID id, const wxPoint& 
 bool CListpreviewie::Create(wxWindow* pParent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                             long style) {
     if (!wxPanel::Create(pParent, id, pos, size, style | wxNO_BORDER, "CListpreviewie")) return false;
+    DrawWithoutCompositing();
     m_pWebView = wxWebView::New(this, wxID_ANY, ToWx(kStartPageUrl));
     if (!m_pWebView) return true;
     KeepNoMemoryCache(*m_pWebView);

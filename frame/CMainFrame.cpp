@@ -153,11 +153,16 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
 wxEND_EVENT_TABLE()
 
 CMainFrame::CMainFrame()
-    : wxFrame(nullptr, wxID_ANY, ToWx(kFrameTitle), wxDefaultPosition, wxSize(1024, 768),
-              wxDEFAULT_FRAME_STYLE),
+    : wxFrame(nullptr, wxID_ANY, ToWx(kFrameTitle), wxDefaultPosition, wxDefaultSize, wxDEFAULT_FRAME_STYLE),
       m_openWebPage([](const wxString& url) { OpenWebAddress(FromWx(url)); }) {
     BuildMenus();
     BuildPanes();
+    // The size the window has when it is not maximised. Given as the client
+    // size, it lets the toolkit show the window at once at that size; given
+    // as the outer size, the toolkit first waits for the window manager's
+    // frame extents and lays the window out at a placeholder of 2 x 1
+    // pixels meanwhile, far below the menu bar's minimum width.
+    SetClientSize(FromDIP(wxSize(1000, 720)));
     const std::vector<wxAcceleratorEntry> entries = GetAcceleratorEntries();
     SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(entries.size()), entries.data()));
     Maximize(true);

@@ -2,6 +2,7 @@
 
 #include "frame/CMainFrame.h"
 #include "frame/CTvix2Doc.h"
+#include "frame/FrontWindow.h"
 #include "frame/QDesktopRegistration.h"
 #include "frame/QProgressWindowImpl.h"
 #include "frame/QTreeImages.h"
@@ -17,12 +18,15 @@
 #include <wx/cmdline.h>
 #include <wx/icon.h>
 #include <wx/image.h>
+#include <wx/intl.h>
 #include <wx/log.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/snglinst.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <clocale>
 #include <cstdio>
 #include <filesystem>
 
@@ -80,12 +84,26 @@ bool CTvix2App::OnCmdLineParsed(wxCmdLineParser& parser) {
     return true;
 }
 
+std::unique_ptr<wxLocale> MakeUserLocale() {
+    const int nLanguage = wxLocale::GetSystemLanguage();
+    if (nLanguage == wxLANGUAGE_UNKNOWN || nLanguage == wxLANGUAGE_DEFAULT || !wxLocale::IsAvailable(nLanguage))
+        return nullptr;
+    wxLogNull quiet;  // a language without a catalogue of the toolkit is no error
+    auto pLocale = std::make_unique<wxLocale>();
+    if (!pLocale->Init(nLanguage, wxLOCALE_DONT_LOAD_DEFAULT)) return nullptr;
+    std::setlocale(LC_NUMERIC, "C");
+    return pLocale;
+}
+
 bool CTvix2App::OnInit() {
-    // Log messages also go to standard error, where they are seen when the
+    m_pLocale = MakeUserLocale();
+    // The toolkit's own error messages are shown as the program's message
+    // boxes; they also go to standard error, where they are seen when the
     // program runs without anybody at the screen.
+    delete wxLog::SetActiveTarget(new QWxLogBox);
     new wxLogChain(new wxLogStderr);
     SetAppName("zelk-sitova");
-    SetAppDisplayName(ToWx(kAppDisplayName));
+    SetAppDisplayName(ToWx(kMessageCaption));
     if (!wxApp::OnInit()) return false;
     wxInitAllImageHandlers();
 
@@ -95,7 +113,7 @@ bool CTvix2App::OnInit() {
     std::u16string root;
     if (!PrepareProgramRoot(root)) {
         std::fprintf(stderr, "%s\n", WideToUtf8(kNoRootText).c_str());
-        ShowMessageDialog(nullptr, ToWx(kNoRootText), ToWx(kAppDisplayName), QMB_OK | QMB_ICONERROR);
+        ShowMessageDialog(nullptr, ToWx(kNoRootText), ToWx(kMessageCaption), QMB_OK | QMB_ICONERROR);
         return false;
     }
     if (!CheckSingleInstance(root)) return false;
@@ -137,15 +155,19 @@ bool CTvix2App::OnInit() {
     // the progress of an open stand over it.
     m_pMainFrame->Maximize(true);
     m_pMainFrame->Show();
+    CallWhenMapped(m_pMainFrame, [this] { OpenStartProject(); });
+    return true;
+}
 
-    // A project named on the command line is opened (loading the settings
-    // first); one that cannot be opened leaves a new project, as does a
-    // start without one.
+// A project named on the command line is opened (loading the settings
+// first); one that cannot be opened leaves a new project, as does a start
+// without one.
+void CTvix2App::OpenStartProject() {
+    if (!m_pDocument || !m_pMainFrame) return;
     if (!m_strStartFile.empty())
         m_pDocument->OpenDocumentFile(m_strStartFile);
     else
         m_pDocument->FileNew();
-    return true;
 }
 
 bool CTvix2App::CheckSingleInstance(const std::u16string& root) {
@@ -159,8 +181,7 @@ bool CTvix2App::CheckSingleInstance(const std::u16string& root) {
     if (!m_pInstanceChecker->IsAnotherRunning()) return true;
     std::fprintf(stderr, "%s\n", WideToUtf8(kAlreadyRunningText).c_str());
     std::fflush(stderr);
-    ShowMessageDialog(nullptr, ToWx(kAlreadyRunningText), ToWx(kAlreadyRunningCaption), QMB_OK | QMB_ICONERROR,
-                      true);
+    ShowMessageDialog(nullptr, ToWx(kAlreadyRunningText), ToWx(kMessageCaption), QMB_OK | QMB_ICONERROR, true);
     m_pInstanceChecker.reset();
     return false;
 }
@@ -192,7 +213,7 @@ void CTvix2App::OnMainFrameClose(wxCloseEvent& event) {
 }
 
 void CTvix2App::OnAppAbout(wxCommandEvent&) {
-    CAboutDlg dialog(GetTopWindow());
+    CAboutDlg dialog(FrontmostWindow());
     dialog.ShowModal();
 }
 
@@ -212,9 +233,10 @@ void CTvix2App::OnDocumentCommand(wxCommandEvent& event) {
 
 // ---- CAboutDlg --------------------------------------------------------------
 
+// A caption and a close button: neither a resize border nor a maximise box.
 CAboutDlg::CAboutDlg(wxWindow* pParent)
     : wxDialog(pParent, wxID_ANY, ToWx(kAboutCaption), wxDefaultPosition, wxDefaultSize,
-               wxDEFAULT_DIALOG_STYLE) {
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX) {
     auto* pRow = new wxBoxSizer(wxHORIZONTAL);
     const wxBitmap icon = LoadProgramIcon();
     if (icon.IsOk()) pRow->Add(new wxStaticBitmap(this, wxID_ANY, icon), 0, wxALL, 12);
@@ -224,7 +246,17 @@ CAboutDlg::CAboutDlg(wxWindow* pParent)
     auto* pSizer = new wxBoxSizer(wxVERTICAL);
     pSizer->Add(pRow, 0, wxEXPAND);
     pSizer->Add(pOk, 0, wxALIGN_RIGHT | wxLEFT | wxRIGHT | wxBOTTOM, 12);
+    // The window manager shortens a caption that is wider than the window:
+    // the box is as wide as its caption in the caption's bold face, with
+    // room for the close button.
+    wxFont captionFont = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    captionFont.MakeBold();
+    int nCaptionWidth = 0;
+    GetTextExtent(ToWx(kAboutCaption), &nCaptionWidth, nullptr, nullptr, nullptr, &captionFont);
+    pSizer->SetMinSize(wxSize(nCaptionWidth + FromDIP(96), -1));
     SetSizerAndFit(pSizer);
+    // Fixed: the size the texts need is the only size.
+    SetMaxSize(GetSize());
     CentreOnParent();
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+class wxLocale;
 class wxSingleInstanceChecker;
 
 namespace zelk {
@@ -26,9 +27,8 @@ class QTreeImages;
 class QWxNotifier;
 class QWxShellServices;
 
-// The text and caption shown when a copy of the program already runs.
+// The text shown when a copy of the program already runs.
 inline constexpr char16_t kAlreadyRunningText[] = u"ZELK-SITOVAは既に起動しています。";
-inline constexpr char16_t kAlreadyRunningCaption[] = u"ZELK-SITOVA";
 // The lock that one running copy holds, in the program root.
 inline constexpr char kInstanceLockName[] = "ZELK-SITOVA.lock";
 // The file of the recent projects, in the program root.
@@ -61,6 +61,12 @@ private:
     bool CheckSingleInstance(const std::u16string& root);
     void OnMainFrameClose(wxCloseEvent& event);
 
+    // Opens the project named on the command line, or a new one. It runs
+    // once the main window is on the screen, so that the messages of the
+    // settings load and of the open stand over it.
+    void OpenStartProject();
+
+    std::unique_ptr<wxLocale> m_pLocale;
     std::unique_ptr<wxSingleInstanceChecker> m_pInstanceChecker;
     std::unique_ptr<QWxNotifier> m_pNotifier;
     std::unique_ptr<QWxShellServices> m_pShellServices;
@@ -73,11 +79,17 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
-// The about box: the program's icon, name and version, and OK.
+// The about box: the program's icon, name and version, and OK. It is as
+// wide as its caption and texts need, and keeps its size.
 class CAboutDlg : public wxDialog {
 public:
     explicit CAboutDlg(wxWindow* pParent);
 };
+
+// The locale of the user's language (from the environment), so that the
+// toolkit's own dialogs speak it; null when the system has no locale for
+// it. Numbers keep the C form, which the stored files use.
+std::unique_ptr<wxLocale> MakeUserLocale();
 
 // Files dropped on the main window: the first one is opened as a project,
 // once the drop has finished.

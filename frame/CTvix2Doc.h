@@ -17,6 +17,7 @@
 // (QEVT_INITIAL_UPDATE), so that they rebuild what they show.
 
 #include "model/QWorkspace.h"
+#include "model/util/QNotifier.h"
 
 #include <wx/event.h>
 #include <wx/string.h>
@@ -43,7 +44,7 @@ inline constexpr char16_t kProjectFilter[] = u"Zelk-Sitova Files (*.kvq)|*.kvq";
 // The name of a project that was never saved.
 inline constexpr char16_t kUntitledName[] = u"無題";
 // The caption of the document's questions and error messages.
-inline constexpr char16_t kAppDisplayName[] = u"Zelmart 専用 SITOVA";
+inline constexpr const char16_t* kAppDisplayName = kMessageCaption;
 // The number of recent projects kept.
 inline constexpr int kRecentFileCount = 8;
 

@@ -28,6 +28,8 @@ constexpr char16_t kEmptyText[] = u"ゴミ箱を空に";
 constexpr int kButtonWidth = 40;
 constexpr int kBarHeight = 18;
 constexpr int kObjectBoxHeight = 98;
+// The room on each side of the empty button's text.
+constexpr int kButtonTextMargin = 8;
 
 QPaneRect Rect(int x, int y, int width, int height) {
     return QPaneRect{x, y, std::max(width, 0), std::max(height, 0)};
@@ -40,7 +42,7 @@ void Place(wxWindow* pWindow, const QPaneRect& rect) {
 
 }  // namespace
 
-QProjectViewLayout ComputeProjectViewLayout(const QPaneRect& client) {
+QProjectViewLayout ComputeProjectViewLayout(const QPaneRect& client, int nEmptyButtonWidth) {
     const int L = client.x;
     const int T = client.y;
     const int R = client.x + client.width;
@@ -51,8 +53,9 @@ QProjectViewLayout ComputeProjectViewLayout(const QPaneRect& client) {
     layout.upButton = Rect(R - nButtons, T, kButtonWidth, kBarHeight);
     layout.downButton = Rect(R - kButtonWidth, T, kButtonWidth, kBarHeight);
     layout.projectTree = Rect(L, T + kBarHeight + 1, R - L, B - (kObjectBoxHeight + kBarHeight + 2) - (T + kBarHeight + 1));
-    layout.objectBoxCaption = Rect(L, B - (kObjectBoxHeight + kBarHeight + 1), R - nButtons - L, kBarHeight);
-    layout.emptyButton = Rect(R - nButtons, B - (kObjectBoxHeight + kBarHeight + 1), nButtons, kBarHeight);
+    const int nEmpty = std::max(nEmptyButtonWidth, kEmptyButtonMinimumWidth);
+    layout.objectBoxCaption = Rect(L, B - (kObjectBoxHeight + kBarHeight + 1), R - nEmpty - L, kBarHeight);
+    layout.emptyButton = Rect(R - nEmpty, B - (kObjectBoxHeight + kBarHeight + 1), nEmpty, kBarHeight);
     layout.objectBoxTree = Rect(L, B - kObjectBoxHeight, R - L, kObjectBoxHeight);
     return layout;
 }
@@ -101,7 +104,8 @@ void CTvix2View::LayoutControls() {
         pTop && pTop->IsIconized())
         return;
     const wxSize client = GetClientSize();
-    const QProjectViewLayout layout = ComputeProjectViewLayout(QPaneRect{0, 0, client.x, client.y});
+    const QProjectViewLayout layout =
+        ComputeProjectViewLayout(QPaneRect{0, 0, client.x, client.y}, GetEmptyButtonWidth());
     Place(m_pProjectCaption, layout.projectCaption);
     Place(m_pUpButton, layout.upButton);
     Place(m_pDownButton, layout.downButton);
@@ -109,6 +113,13 @@ void CTvix2View::LayoutControls() {
     Place(m_pObjectBoxCaption, layout.objectBoxCaption);
     Place(m_pEmptyButton, layout.emptyButton);
     Place(m_pObjectBoxTree, layout.objectBoxTree);
+}
+
+int CTvix2View::GetEmptyButtonWidth() const {
+    int nTextWidth = 0;
+    const wxFont font = m_pEmptyButton->GetFont();
+    m_pEmptyButton->GetTextExtent(m_pEmptyButton->GetLabel(), &nTextWidth, nullptr, nullptr, nullptr, &font);
+    return std::max(kEmptyButtonMinimumWidth, nTextWidth + 2 * kButtonTextMargin);
 }
 
 void CTvix2View::OnSize(wxSizeEvent& event) {

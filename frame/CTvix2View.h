@@ -37,8 +37,9 @@ enum : int {
 
 // Where the pane's controls stand for its client rectangle: the project
 // caption with ↑ and ↓ to its right, the project tree, and at the bottom
-// the object box caption with the empty button and the object box tree of
-// 98 pixels. Sizes never go below 0.
+// the object box caption with the empty button (at least 80 pixels wide,
+// wider when its text needs it) to its right and the object box tree of 98
+// pixels. The caption ends where the button begins. Sizes never go below 0.
 struct QProjectViewLayout {
     QPaneRect projectCaption;
     QPaneRect upButton;
@@ -48,7 +49,9 @@ struct QProjectViewLayout {
     QPaneRect emptyButton;
     QPaneRect objectBoxTree;
 };
-QProjectViewLayout ComputeProjectViewLayout(const QPaneRect& client);
+inline constexpr int kEmptyButtonMinimumWidth = 80;
+QProjectViewLayout ComputeProjectViewLayout(const QPaneRect& client,
+                                            int nEmptyButtonWidth = kEmptyButtonMinimumWidth);
 
 class CTvix2View : public wxPanel {
 public:
@@ -87,6 +90,9 @@ public:
 
     // Places the controls for the client size.
     void LayoutControls();
+    // The empty button's width: its text with a margin on each side, and
+    // never below the minimum.
+    int GetEmptyButtonWidth() const;
 
 private:
     void OnSize(wxSizeEvent& event);

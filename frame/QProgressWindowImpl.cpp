@@ -1,5 +1,6 @@
 #include "frame/QProgressWindowImpl.h"
 
+#include "frame/FrontWindow.h"
 #include "frame/WxText.h"
 
 #include <wx/app.h>
@@ -21,25 +22,7 @@ constexpr int kTimerMilliseconds = 30;
 
 // Lets the windows repaint (and input reach the progress window, the only
 // window enabled) without running timers, posted events or idle work.
-void LetWindowsPaint() {
-    constexpr long kCategories = wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT;
-    if (wxEventLoopBase* pLoop = wxEventLoopBase::GetActive()) {
-        pLoop->YieldFor(kCategories);
-        return;
-    }
-    wxGUIEventLoop loop;
-    wxEventLoopActivator activate(&loop);
-    loop.YieldFor(kCategories);
-}
-
-// The window the progress window stands over: the program's main window
-// while it is on the screen.
-wxWindow* FindOwner() {
-    if (!wxTheApp) return nullptr;
-    wxWindow* pTop = wxTheApp->GetTopWindow();
-    if (pTop && pTop->IsShown() && !pTop->IsBeingDeleted()) return pTop;
-    return nullptr;
-}
+void LetWindowsPaint() { YieldToToolkit(wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT); }
 
 }  // namespace
 
@@ -111,7 +94,7 @@ QModelessProgressWindow::~QModelessProgressWindow() { Close(); }
 
 bool QModelessProgressWindow::Open(QProgressState& state) {
     if (m_pDialog || !wxTheApp || !wxThread::IsMain()) return false;
-    m_pDialog = new QModelessMessageDialog(FindOwner(), state);
+    m_pDialog = new QModelessMessageDialog(FrontmostWindow(), state);
     m_pDialog->Show();
     m_pDisabler = std::make_unique<wxWindowDisabler>(m_pDialog);
     m_pDialog->ApplyState();

@@ -1,5 +1,6 @@
 #include "frame/QWxNotifier.h"
 
+#include "frame/FrontWindow.h"
 #include "frame/WxText.h"
 #include "model/util/QTextEncoding.h"
 
@@ -63,10 +64,10 @@ int FromWxAnswer(int nAnswer, unsigned style) {
     }
 }
 
-wxWindow* MainWindow() {
-    if (!wxTheApp) return nullptr;
-    wxWindow* pTop = wxTheApp->GetTopWindow();
-    return pTop && pTop->IsShown() && !pTop->IsBeingDeleted() ? pTop : nullptr;
+unsigned FromWxIcon(int wxStyle) {
+    if (wxStyle & wxICON_ERROR) return QMB_ICONERROR;
+    if (wxStyle & wxICON_WARNING) return QMB_ICONWARNING;
+    return QMB_ICONINFORMATION;
 }
 
 }  // namespace
@@ -75,6 +76,9 @@ int ShowMessageDialog(wxWindow* pOwner, const wxString& text, const wxString& ca
                       bool bTopmost) {
     wxString shown = text;
     shown.Replace("\r\n", "\n");
+    // A box over a window that is not on the screen yet would be stacked
+    // below it once it comes.
+    if (pOwner) WaitUntilMapped(pOwner);
     long wxStyle = ToWxStyle(style) | wxCENTRE;
     if (bTopmost) wxStyle |= wxSTAY_ON_TOP;
     // The toolkit's own dialog class: a window of this program, so the
@@ -95,7 +99,21 @@ int QWxNotifier::ShowMessage(std::u16string_view text, std::u16string_view capti
         std::fprintf(stderr, "%s\n", WideToUtf8(text).c_str());
         return FirstButton(style);
     }
-    return ShowMessageDialog(MainWindow(), ToWx(text), ToWx(caption), style);
+    return ShowMessageDialog(FrontmostWindow(), ToWx(text), ToWx(caption), style);
+}
+
+void QWxLogBox::DoShowSingleLogMessage(const wxString& message, const wxString&, int style) {
+    ShowMessageDialog(FrontmostWindow(), message, ToWx(kMessageCaption), QMB_OK | FromWxIcon(style));
+}
+
+void QWxLogBox::DoShowMultipleLogMessages(const wxArrayString& messages, const wxArrayInt&, const wxArrayLong&,
+                                          const wxString&, int style) {
+    wxString text;
+    for (const wxString& message : messages) {
+        if (!text.empty()) text += "\n";
+        text += message;
+    }
+    ShowMessageDialog(FrontmostWindow(), text, ToWx(kMessageCaption), QMB_OK | FromWxIcon(style));
 }
 
 }  // namespace zelk

@@ -1,11 +1,15 @@
 #include "frame/QWxShellServices.h"
 
 #include "frame/CMainFrame.h"
+#include "frame/FrontWindow.h"
 #include "frame/WxText.h"
 #include "model/util/PathForm.h"
+#include "model/util/QNotifier.h"
 #include "model/util/QTextEncoding.h"
+#include "model/util/StringUtil.h"
 
 #include <wx/dirdlg.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 #include <unistd.h>
@@ -20,7 +24,8 @@ std::u16string QWxShellServices::BrowseForFolder(void* owner, std::u16string_vie
     // Only folders can be chosen here, so the file-system-only flag holds
     // for every choice.
     const wxString startFolder = start.empty() ? wxString() : wxString::FromUTF8(ToFsPath(start).string());
-    wxDirDialog dialog(static_cast<wxWindow*>(owner), ToWx(title), startFolder,
+    wxWindow* pOwner = owner ? static_cast<wxWindow*>(owner) : FrontmostWindow();
+    wxDirDialog dialog(pOwner, ToWx(title), startFolder,
                        wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
     if (dialog.ShowModal() != wxID_OK) return {};
     return FromFsPath(std::filesystem::path(dialog.GetPath().utf8_string()));
@@ -44,7 +49,15 @@ bool OpenWebAddress(std::u16string_view url) {
     for (char16_t c : url) {
         if (c < 0x20 || c == 0x7F) return false;
     }
-    return wxLaunchDefaultBrowser(ToWx(url));
+    // The toolkit's own report of a failure is English and names an error
+    // number; the user gets the program's message naming the address.
+    bool bOpened = false;
+    {
+        wxLogNull quiet;
+        bOpened = wxLaunchDefaultBrowser(ToWx(url));
+    }
+    if (!bOpened) NotifyUser(Format(kWebAddressNotOpened, url), QMB_OK | QMB_ICONWARNING);
+    return bOpened;
 }
 
 std::string FindProgramOnPath(std::string_view name) {

@@ -37,8 +37,12 @@ public:
     bool OpenFolder(std::u16string_view folder) override;
 };
 
+// The message when the desktop could not open an address (%s: the address).
+inline constexpr char16_t kWebAddressNotOpened[] = u"次のアドレスをブラウザで開けませんでした。\r\n%s";
+
 // Opens an http or https address in the desktop's web browser; any other
-// address (empty, a local file, a script) is refused with false.
+// address (empty, a local file, a script) is refused with false. When the
+// desktop cannot open it, the user is told which address failed.
 bool OpenWebAddress(std::u16string_view url);
 
 // Starts a program without waiting for it: tool is a path ("\" or "/"

@@ -1,5 +1,6 @@
 #include "frame/controls/QLinkButton.h"
 
+#include "frame/QWxShellServices.h"
 #include "frame/WxText.h"
 #include "frame/controls/QButton.h"
 
@@ -112,7 +113,7 @@ void QLinkButton::OnLeftUp(wxMouseEvent& event) {
     if (m_opener)
         m_opener(url);
     else
-        wxLaunchDefaultBrowser(ToWx(url));
+        OpenWebAddress(url);
 }
 
 void QLinkButton::OnMouseLeave(wxMouseEvent& event) {

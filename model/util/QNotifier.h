@@ -31,12 +31,15 @@ public:
     virtual int ShowMessage(std::u16string_view text, std::u16string_view caption, unsigned style) = 0;
 };
 
+// The caption of the program's message boxes.
+inline constexpr char16_t kMessageCaption[] = u"Zelmart 専用 SITOVA";
+
 // Installs the notifier (not owned); nullptr removes it.
 void SetNotifier(QNotifier* notifier);
 QNotifier* GetNotifier();
 
 // Shows a message through the installed notifier. Without one the text goes
 // to standard error and the answer is the style's first button.
-int NotifyUser(std::u16string_view text, unsigned style = QMB_OK, std::u16string_view caption = u"ZelkSitova");
+int NotifyUser(std::u16string_view text, unsigned style = QMB_OK, std::u16string_view caption = kMessageCaption);
 
 }  // namespace zelk

@@ -8,10 +8,12 @@
 #include "frame/QDesktopRegistration.h"
 #include "frame/QWxNotifier.h"
 #include "frame/QWxShellServices.h"
+#include "frame/WxText.h"
 #include "model/QProgramRoot.h"
 #include "model/QWorkspace.h"
 #include "model/util/PathForm.h"
 #include "model/util/QTextEncoding.h"
+#include "model/util/StringUtil.h"
 #include "tests/frame/UiTest.h"
 #include "tests/model/RootFixture.h"
 
@@ -34,10 +36,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -79,9 +83,17 @@ public:
             !m_sendEvent || !m_flush || !m_free || !m_translate)
             return;
         m_pDisplay = m_open(nullptr);
+        // Clicks go through the server's test extension, as the toolkit's
+        // own input simulation does.
+        m_pTestLib = ::dlopen("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
+        if (m_pTestLib) {
+            m_fakeMotion = reinterpret_cast<decltype(m_fakeMotion)>(::dlsym(m_pTestLib, "XTestFakeMotionEvent"));
+            m_fakeButton = reinterpret_cast<decltype(m_fakeButton)>(::dlsym(m_pTestLib, "XTestFakeButtonEvent"));
+        }
     }
     ~XDisplay() {
         if (m_pDisplay) m_close(m_pDisplay);
+        if (m_pTestLib) ::dlclose(m_pTestLib);
         if (m_pLib) ::dlclose(m_pLib);
     }
     XDisplay(const XDisplay&) = delete;
@@ -100,6 +112,70 @@ public:
     std::optional<Found> FindWindow(pid_t pid, const std::string& piece) {
         if (!m_pDisplay) return std::nullopt;
         return Search(DefaultRootWindow(m_pDisplay), pid, piece, 0);
+    }
+
+    // The managed windows from the bottom to the top, as the window manager
+    // stacks them; empty without a window manager.
+    std::vector<Window> Stacking() {
+        std::vector<Window> windows;
+        if (!m_pDisplay) return windows;
+        Atom actualType = 0;
+        int actualFormat = 0;
+        unsigned long nItems = 0, nAfter = 0;
+        unsigned char* pData = nullptr;
+        if (m_getProperty(m_pDisplay, DefaultRootWindow(m_pDisplay),
+                          m_internAtom(m_pDisplay, "_NET_CLIENT_LIST_STACKING", False), 0, 1024, False, XA_WINDOW,
+                          &actualType, &actualFormat, &nItems, &nAfter, &pData) == Success &&
+            pData) {
+            if (actualFormat == 32) {
+                const auto* pWindows = reinterpret_cast<const unsigned long*>(pData);
+                windows.assign(pWindows, pWindows + nItems);
+            }
+            m_free(pData);
+        }
+        return windows;
+    }
+
+    // Whether a window manager runs on the display.
+    bool HasWindowManager() {
+        return !Property(DefaultRootWindow(m_pDisplay), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty();
+    }
+
+    // The atoms of a property holding a list of atoms, by name.
+    std::vector<std::string> AtomNames(Window window, const char* name) {
+        std::vector<std::string> names;
+        Atom actualType = 0;
+        int actualFormat = 0;
+        unsigned long nItems = 0, nAfter = 0;
+        unsigned char* pData = nullptr;
+        if (m_getProperty(m_pDisplay, window, m_internAtom(m_pDisplay, name, False), 0, 1024, False, XA_ATOM,
+                          &actualType, &actualFormat, &nItems, &nAfter, &pData) == Success &&
+            pData) {
+            using GetAtomName = char* (*)(Display*, Atom);
+            static const auto getAtomName = reinterpret_cast<GetAtomName>(::dlsym(m_pLib, "XGetAtomName"));
+            const auto* pAtoms = reinterpret_cast<const unsigned long*>(pData);
+            for (unsigned long i = 0; getAtomName && actualFormat == 32 && i < nItems; ++i) {
+                char* pName = getAtomName(m_pDisplay, pAtoms[i]);
+                if (pName) names.emplace_back(pName);
+                m_free(pName);
+            }
+            m_free(pData);
+        }
+        return names;
+    }
+
+    // A left click at the screen point, as the user's mouse gives it.
+    bool Click(int x, int y) {
+        if (!m_fakeMotion || !m_fakeButton) return false;
+        m_fakeMotion(m_pDisplay, -1, x, y, 0);
+        m_flush(m_pDisplay);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        m_fakeButton(m_pDisplay, 1, True, 0);
+        m_flush(m_pDisplay);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_fakeButton(m_pDisplay, 1, False, 0);
+        m_flush(m_pDisplay);
+        return true;
     }
 
     // Asks the window to close, as its close button would.
@@ -193,6 +269,9 @@ private:
     int (*m_flush)(Display*) = nullptr;
     int (*m_free)(void*) = nullptr;
     Bool (*m_translate)(Display*, Window, Window, int, int, int*, int*, Window*) = nullptr;
+    void* m_pTestLib = nullptr;
+    int (*m_fakeMotion)(Display*, int, int, int, unsigned long) = nullptr;
+    int (*m_fakeButton)(Display*, unsigned int, Bool, unsigned long) = nullptr;
 };
 
 // ---- The program as a process -----------------------------------------------
@@ -204,7 +283,7 @@ std::string ProgramPath() { return testing::TestProgramFolder() + "/zelk-sitova"
 class ProgramRun {
 public:
     ProgramRun(const std::vector<std::string>& args, const std::vector<std::string>& environment,
-               const fs::path& outputFolder, const std::string& name)
+               const fs::path& outputFolder, const std::string& name, const std::string& program = ProgramPath())
         : m_stderrPath(outputFolder / (name + ".stderr")) {
         std::vector<std::string> env;
         for (char** p = environ; *p; ++p) {
@@ -217,7 +296,7 @@ public:
         }
         env.insert(env.end(), environment.begin(), environment.end());
 
-        std::vector<std::string> argv{ProgramPath()};
+        std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
         std::vector<char*> argPointers;
         for (std::string& arg : argv) argPointers.push_back(arg.data());
@@ -305,7 +384,7 @@ protected:
     }
     std::vector<std::string> Environment() const {
         return {"ZELK_SITOVA_HOME=" + (m_home.FsPath() / "root").string(),
-                "XDG_DATA_HOME=" + (m_home.FsPath() / "xdg").string(), "WEBKIT_DISABLE_COMPOSITING_MODE=1"};
+                "XDG_DATA_HOME=" + (m_home.FsPath() / "xdg").string()};
     }
     fs::path Root() const { return m_home.FsPath() / "root"; }
 
@@ -313,8 +392,8 @@ protected:
     XDisplay m_display;
 };
 
-// The caption of the core's messages.
-constexpr char kCoreCaption[] = "ZelkSitova";
+// The caption of the program's messages.
+const std::string kCoreCaption = WideToUtf8(kMessageCaption);
 // The main window's title once it shows a document.
 constexpr char kDocumentTitle[] = " - Zelk-Sitova";
 
@@ -349,7 +428,7 @@ TEST_F(ProgramTest, ASecondCopyOnTheSameRootShowsTheMessageAndEnds) {
     const auto started = Clock::now();
     ProgramRun second({}, Environment(), m_home.FsPath(), "second");
     ASSERT_TRUE(second.Started());
-    auto message = WaitForWindow(m_display, second, WideToUtf8(kAlreadyRunningCaption));
+    auto message = WaitForWindow(m_display, second, WideToUtf8(kMessageCaption));
     ASSERT_TRUE(message) << second.Errors();
     EXPECT_NE(second.Errors().find(WideToUtf8(kAlreadyRunningText)), std::string::npos) << second.Errors();
     EXPECT_FALSE(m_display.FindWindow(second.Pid(), kMainTitle)) << "the second copy opens no main window";
@@ -554,6 +633,118 @@ TEST(NotifierTest, ShowsTheCoresMessageAndGivesTheButtonPressed) {
     }
 }
 
+// ---- Under a window manager -------------------------------------------------
+// Stacking and placing are the window manager's: without one, a box that
+// would hide behind the maximised main window looks fine. The test starts
+// openbox in its display and stops it again.
+
+class WindowManagerRun {
+public:
+    explicit WindowManagerRun(const fs::path& outputFolder) {
+        const std::string openbox = FindProgramOnPath("openbox");
+        if (openbox.empty()) return;
+        m_pRun = std::make_unique<ProgramRun>(std::vector<std::string>{"--sm-disable"},
+                                              std::vector<std::string>{}, outputFolder, "openbox", openbox);
+    }
+    bool Started() const { return m_pRun && m_pRun->Started(); }
+    ~WindowManagerRun() {
+        if (m_pRun) m_pRun->Stop();
+        // The test's own windows are unmanaged again before the next test.
+        PumpEvents(200);
+    }
+
+private:
+    std::unique_ptr<ProgramRun> m_pRun;
+};
+
+// Where the OK button of the program's message box lies, measured from the
+// bottom right corner of the box's client area: the same box shown in this
+// process, with the same toolkit and fonts.
+std::optional<wxPoint> OkButtonFromBottomRight() {
+    QWxNotifier notifier;
+    std::optional<wxPoint> offset;
+    ModalAnswer answer(OnModal<wxGenericMessageDialog>([&](wxGenericMessageDialog& dialog) {
+        if (wxWindow* pOk = dialog.FindWindow(wxID_OK)) {
+            const wxRect button = pOk->GetScreenRect();
+            const wxPoint corner = dialog.ClientToScreen(wxPoint(dialog.GetClientSize().x, dialog.GetClientSize().y));
+            offset = corner - (button.GetPosition() + wxPoint(button.width / 2, button.height / 2));
+        }
+        ClickButton(dialog, wxID_OK);
+    }));
+    notifier.ShowMessage(u"ボタンの場所を測ります。", kMessageCaption, QMB_OK);
+    return offset;
+}
+
+TEST_F(ProgramTest, UnderAWindowManagerTheStartMessageStandsAboveTheMaximisedWindowAndAClickClosesIt) {
+    const std::optional<wxPoint> okOffset = OkButtonFromBottomRight();
+    ASSERT_TRUE(okOffset);
+    if (m_display.HasWindowManager()) GTEST_SKIP() << "the display already has a window manager";
+    WindowManagerRun windowManager(m_home.FsPath());
+    if (!windowManager.Started()) GTEST_SKIP() << "openbox is not installed";
+    ASSERT_TRUE(PumpUntil([&] { return m_display.HasWindowManager(); }, 10000));
+
+    // A fresh root: the product data files are missing, which start-up says.
+    ProgramRun run({}, Environment(), m_home.FsPath(), "managed");
+    auto box = WaitForWindow(m_display, run, kCoreCaption);
+    ASSERT_TRUE(box) << run.Errors();
+    auto mainWindow = m_display.FindWindow(run.Pid(), kMainTitle);
+    ASSERT_TRUE(mainWindow);
+    // The stacking settles once the window manager has placed the box.
+    std::vector<Window> stacking;
+    EXPECT_TRUE(PumpUntil([&] {
+        stacking = m_display.Stacking();
+        return !stacking.empty() && stacking.back() == box->window;
+    }, 5000)) << "the message box is not the topmost window";
+    const auto below = std::find(stacking.begin(), stacking.end(), mainWindow->window);
+    EXPECT_NE(below, stacking.end()) << "the main window is managed";
+    const std::vector<std::string> state = m_display.AtomNames(mainWindow->window, "_NET_WM_STATE");
+    EXPECT_NE(std::find(state.begin(), state.end(), "_NET_WM_STATE_MAXIMIZED_VERT"), state.end());
+
+    // Centred on the main window, which is laid out at its maximised size.
+    box = m_display.FindWindow(run.Pid(), kCoreCaption);
+    mainWindow = m_display.FindWindow(run.Pid(), kMainTitle);
+    ASSERT_TRUE(box && mainWindow);
+    EXPECT_NEAR(box->x + box->width / 2, mainWindow->x + mainWindow->width / 2, 40);
+    EXPECT_NEAR(box->y + box->height / 2, mainWindow->y + mainWindow->height / 2, 40);
+
+    const std::string artifacts = testing::TestProgramFolder() + "/artifacts";
+    fs::create_directories(artifacts);
+    PumpEvents(1500);  // the other process draws in its own time
+    const wxImage screen = testing::ScreenImage(wxRect(wxPoint(0, 0), wxScreenDC().GetSize()));
+    ASSERT_TRUE(screen.IsOk());
+    EXPECT_TRUE(screen.SaveFile(wxString::FromUTF8(artifacts + "/start-message-over-main-window.png"), wxBITMAP_TYPE_PNG));
+
+    // The user clicks OK: the box goes and the main window shows the new
+    // project.
+    ASSERT_TRUE(m_display.Click(box->x + box->width - okOffset->x, box->y + box->height - okOffset->y));
+    EXPECT_TRUE(PumpUntil([&] { return !m_display.FindWindow(run.Pid(), kCoreCaption); }, 5000))
+        << "the click did not close the box";
+    auto shown = WaitForMainWindow(m_display, run);
+    ASSERT_TRUE(shown) << run.Errors();
+    EXPECT_EQ(shown->title, "無題 - Zelk-Sitova");
+    // The maximised start lays out every control at its size or more.
+    EXPECT_EQ(run.Errors().find("Gtk-CRITICAL"), std::string::npos) << run.Errors();
+}
+
+// The toolkit's own error messages come as the program's message box, with
+// the program's caption.
+TEST(NotifierTest, TheToolkitsLoggedErrorsShowAsTheProgramsMessageBox) {
+    QWxLogBox logBox;
+    wxLog* pPrevious = wxLog::SetActiveTarget(&logBox);
+    wxString caption, text;
+    ModalAnswer answer(OnModal<wxGenericMessageDialog>([&](wxGenericMessageDialog& dialog) {
+        caption = dialog.GetTitle();
+        text = dialog.GetMessage();
+        ClickButton(dialog, wxID_OK);
+    }));
+    wxLogError("the toolkit failed");
+    logBox.Flush();
+    wxLog::SetActiveTarget(pPrevious);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(FromWx(caption), kMessageCaption);
+    EXPECT_TRUE(text.Contains("the toolkit failed")) << text.utf8_str().data();
+}
+
 TEST(NotifierTest, AnotherThreadGetsTheFirstButtonWithoutAWindow) {
     QWxNotifier notifier;
     int nAnswer = 0;
@@ -571,6 +762,14 @@ TEST(AboutBoxTest, ShowsTheProgramsNameAndVersion) {
             bFound |= pText->GetLabel() == "Zelk-Sitova Version 1.03";
         }
     EXPECT_TRUE(bFound);
+    // It keeps the size its texts need: no resize border, no maximise box,
+    // and wider than its caption.
+    EXPECT_FALSE(dialog.HasFlag(wxRESIZE_BORDER));
+    EXPECT_FALSE(dialog.HasFlag(wxMAXIMIZE_BOX));
+    EXPECT_EQ(dialog.GetMinSize(), dialog.GetMaxSize());
+    EXPECT_GT(dialog.GetClientSize().x, dialog.GetTextExtent(dialog.GetTitle()).x);
+    for (wxWindow* pChild : dialog.GetChildren())
+        EXPECT_GE(pChild->GetSize().x, pChild->GetBestSize().x) << pChild->GetLabel().utf8_str().data();
     ModalAnswer answer(OnModal<CAboutDlg>([](CAboutDlg& shown) { ClickButton(shown, wxID_OK); }));
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
 }
@@ -582,6 +781,25 @@ TEST(ShellServicesTest, OnlyWebAddressesGoToTheBrowser) {
         SCOPED_TRACE(WideToUtf8(url));
         EXPECT_FALSE(OpenWebAddress(url));
     }
+}
+
+// A desktop without any browser: the user is told in the program's words
+// which address failed, not in the toolkit's English with an error number.
+TEST(ShellServicesTest, AnAddressTheDesktopCannotOpenIsNamedInTheProgramsMessage) {
+    TempFolder empty;
+    bool bOpened = true;
+    RecordingNotifier notifier;
+    {
+        const std::string nowhere = empty.FsPath().string();
+        testing::ScopedEnv path("PATH", nowhere), browser("BROWSER", std::nullopt);
+        testing::ScopedEnv dataDirs("XDG_DATA_DIRS", nowhere), dataHome("XDG_DATA_HOME", nowhere);
+        testing::ScopedEnv configDirs("XDG_CONFIG_DIRS", nowhere), configHome("XDG_CONFIG_HOME", nowhere);
+        bOpened = OpenWebAddress(u"https://example.com/新着?id=7");
+    }
+    EXPECT_FALSE(bOpened);
+    ASSERT_EQ(notifier.Messages().size(), 1u);
+    EXPECT_EQ(notifier.Messages()[0].text, Format(kWebAddressNotOpened, u"https://example.com/新着?id=7"));
+    EXPECT_EQ(notifier.Messages()[0].caption, kMessageCaption);
 }
 
 TEST(ShellServicesTest, ToolsGetTheirArgumentsAsTheyAreWithoutAShell) {

@@ -24,7 +24,10 @@
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <wx/webview.h>
 
 #include <filesystem>
@@ -368,6 +371,73 @@ TEST_F(BrowserViewTest, ControlsFollowTheLayoutTable) {
             EXPECT_EQ(pControl->GetSize(), wxSize(e.width, e.height)) << e.id << " at width " << w;
         }
     }
+}
+
+}  // namespace
+}  // namespace zelk
+
+namespace zelk {
+namespace {
+
+// The pixels in which two pictures of the same size differ.
+int DifferingPixels(const wxImage& a, const wxImage& b) {
+    if (!a.IsOk() || !b.IsOk() || a.GetSize() != b.GetSize()) return -1;
+    const unsigned char* pA = a.GetData();
+    const unsigned char* pB = b.GetData();
+    int nDiffering = 0;
+    for (int i = 0; i < a.GetWidth() * a.GetHeight(); ++i)
+        if (pA[3 * i] != pB[3 * i] || pA[3 * i + 1] != pB[3 * i + 1] || pA[3 * i + 2] != pB[3 * i + 2]) ++nDiffering;
+    return nDiffering;
+}
+
+// A popup menu opened over the shown page and closed again: the page is
+// drawn again where the menu covered it, pixel for pixel as before.
+TEST_F(BrowserViewTest, ThePreviewIsDrawnAgainWhereAPopupMenuCoveredIt) {
+    ASSERT_TRUE(SelectAndWaitFor(m_pSpring, PathToFileUrl(PreviewFileOf(*m_pSpring)))) << Utf8(AddressShown());
+    wxWindow* pWeb = m_pView->GetBrowser()->GetWebView();
+    ASSERT_NE(pWeb, nullptr);
+    PumpEvents(500);  // the page is drawn
+    const wxRect area = pWeb->GetScreenRect();
+    const wxImage before = testing::ScreenImage(area);
+    ASSERT_TRUE(before.IsOk());
+
+    wxMenu menu;
+    for (int i = 1; i <= 8; ++i)
+        menu.Append(wxID_HIGHEST + 500 + i, wxString::Format(wxString::FromUTF8("プレビューの上に開くメニューの項目 %d"), i));
+    wxImage covered;
+    // Once the menu shows over the page: a picture, then Escape closes it;
+    // a click far away closes a menu that missed the key.
+    wxTimer look;
+    int nLooks = 0;
+    look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        covered = testing::ScreenImage(area);
+        if (DifferingPixels(before, covered) > 0 || ++nLooks > 30) {
+            look.Stop();
+            wxUIActionSimulator().Char(WXK_ESCAPE);
+        }
+    });
+    look.Start(100);
+    wxTimer rescue;
+    rescue.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxUIActionSimulator simulator;
+        simulator.MouseMove(area.GetRight() - 5, area.GetBottom() - 5);
+        simulator.MouseClick();
+    });
+    rescue.StartOnce(4000);
+    m_pView->PopupMenu(&menu, m_pView->ScreenToClient(area.GetPosition() + wxPoint(40, 20)));
+    rescue.Stop();
+
+    EXPECT_GT(DifferingPixels(before, covered), 5000) << "the menu covered the page";
+    // The covered part comes back as it was.
+    wxImage after;
+    EXPECT_TRUE(PumpUntil([&] {
+        after = testing::ScreenImage(area);
+        return DifferingPixels(before, after) == 0;
+    }, 3000)) << DifferingPixels(before, after) << " pixels differ after the menu closed";
+    const std::string artifacts = testing::TestProgramFolder() + "/artifacts";
+    fs::create_directories(artifacts);
+    covered.SaveFile(wxString::FromUTF8(artifacts + "/preview-under-popup.png"), wxBITMAP_TYPE_PNG);
+    after.SaveFile(wxString::FromUTF8(artifacts + "/preview-after-popup.png"), wxBITMAP_TYPE_PNG);
 }
 
 }  // namespace

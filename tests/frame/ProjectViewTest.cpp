@@ -64,6 +64,7 @@ TEST(ProjectViewLayout, TheTreesShareTheHeightAndTheObjectBoxKeepsItsNinetyEight
     struct Case {
         QPaneRect client;
         QProjectViewLayout expected;
+        int nEmptyButton = kEmptyButtonMinimumWidth;
     };
     const Case cases[] = {
         {{0, 0, 370, 520},
@@ -81,10 +82,20 @@ TEST(ProjectViewLayout, TheTreesShareTheHeightAndTheObjectBoxKeepsItsNinetyEight
         {{0, 0, 60, 100},
          {{0, 0, 0, 18}, {-20, 0, 40, 18}, {20, 0, 40, 18}, {0, 19, 60, 0}, {0, -17, 0, 18}, {-20, -17, 80, 18},
           {0, 2, 60, 98}}},
+        // A wider empty button takes its room from the caption beside it;
+        // a narrower one keeps the minimum.
+        {{0, 0, 370, 520},
+         {{0, 0, 290, 18}, {290, 0, 40, 18}, {330, 0, 40, 18}, {0, 19, 370, 383}, {0, 403, 274, 18},
+          {274, 403, 96, 18}, {0, 422, 370, 98}},
+         96},
+        {{0, 0, 370, 520},
+         {{0, 0, 290, 18}, {290, 0, 40, 18}, {330, 0, 40, 18}, {0, 19, 370, 383}, {0, 403, 290, 18},
+          {290, 403, 80, 18}, {0, 422, 370, 98}},
+         30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.client.height);
-        const QProjectViewLayout layout = ComputeProjectViewLayout(c.client);
+        const QProjectViewLayout layout = ComputeProjectViewLayout(c.client, c.nEmptyButton);
         EXPECT_EQ(layout.projectCaption, c.expected.projectCaption);
         EXPECT_EQ(layout.upButton, c.expected.upButton);
         EXPECT_EQ(layout.downButton, c.expected.downButton);
@@ -147,7 +158,8 @@ TEST_F(ProjectViewTest, ANewProjectShowsItsTreeAndTheEmptyObjectBox) {
 TEST_F(ProjectViewTest, TheControlsFollowTheLayoutAndShrinkingShortensOnlyTheProjectTree) {
     const auto expectLayout = [this](const char* when) {
         const wxSize client = m_pProjectView->GetClientSize();
-        const QProjectViewLayout layout = ComputeProjectViewLayout(QPaneRect{0, 0, client.x, client.y});
+        const QProjectViewLayout layout =
+            ComputeProjectViewLayout(QPaneRect{0, 0, client.x, client.y}, m_pProjectView->GetEmptyButtonWidth());
         EXPECT_EQ(RectOf(m_pProjectView->GetProjectCaption()), layout.projectCaption) << when;
         EXPECT_EQ(RectOf(m_pProjectView->GetUpButton()), layout.upButton) << when;
         EXPECT_EQ(RectOf(m_pProjectView->GetDownButton()), layout.downButton) << when;
@@ -158,6 +170,11 @@ TEST_F(ProjectViewTest, TheControlsFollowTheLayoutAndShrinkingShortensOnlyThePro
         return layout;
     };
     const QProjectViewLayout before = expectLayout("at the start");
+    // The empty button fits its text with room on both sides, beside the
+    // object box caption, not over it.
+    QButton* pEmpty = m_pProjectView->GetEmptyButton();
+    EXPECT_GE(before.emptyButton.width, pEmpty->GetTextExtent(pEmpty->GetLabel()).x + 8);
+    EXPECT_LE(before.objectBoxCaption.x + before.objectBoxCaption.width, before.emptyButton.x);
     ASSERT_GT(before.projectTree.height, 200);
 
     // The property pane below gives way first, down to its minimum.

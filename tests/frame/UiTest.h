@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class wxImage;
+class wxRect;
 class wxWindow;
 
 namespace zelk::testing {
@@ -68,6 +70,10 @@ void PumpEvents(int milliseconds = 50);
 // Dispatches events until done() is true or timeoutMilliseconds have passed;
 // returns done()'s last answer.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMilliseconds = 5000);
+
+// What the screen shows in the rectangle (screen coordinates), as drawn by
+// the display server; an invalid image when it cannot be read.
+wxImage ScreenImage(const wxRect& rect);
 
 // Saves what the window shows (as drawn on the screen) as a PNG file; false
 // when the window is not shown or the file cannot be written.

@@ -18,6 +18,9 @@
 #include <wx/toplevel.h>
 #include <wx/window.h>
 
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -85,19 +88,34 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMilliseconds) {
     return result;
 }
 
+// Read from the display server itself: the toolkit's own screen copy leaves
+// out menus and other windows that no window manager frames.
+wxImage ScreenImage(const wxRect& rect) {
+    Display* pDisplay = gdk_x11_get_default_xdisplay();
+    if (rect.IsEmpty() || !pDisplay) return wxImage();
+    XImage* pImage = XGetImage(pDisplay, DefaultRootWindow(pDisplay), rect.GetX(), rect.GetY(),
+                               static_cast<unsigned>(rect.GetWidth()), static_cast<unsigned>(rect.GetHeight()),
+                               AllPlanes, ZPixmap);
+    if (!pImage) return wxImage();
+    wxImage image(rect.GetWidth(), rect.GetHeight(), false);
+    unsigned char* pOut = image.GetData();
+    for (int y = 0; y < rect.GetHeight(); ++y) {
+        for (int x = 0; x < rect.GetWidth(); ++x) {
+            const unsigned long pixel = XGetPixel(pImage, x, y);
+            *pOut++ = static_cast<unsigned char>((pixel & pImage->red_mask) >> __builtin_ctzl(pImage->red_mask));
+            *pOut++ = static_cast<unsigned char>((pixel & pImage->green_mask) >> __builtin_ctzl(pImage->green_mask));
+            *pOut++ = static_cast<unsigned char>((pixel & pImage->blue_mask) >> __builtin_ctzl(pImage->blue_mask));
+        }
+    }
+    XDestroyImage(pImage);
+    return image;
+}
+
 bool SaveWindowScreenshot(wxWindow* window, const std::string& pngPath) {
     if (window == nullptr || !window->IsShownOnScreen()) return false;
     PumpEvents(100);
-    const wxRect rect = window->GetScreenRect();
-    if (rect.IsEmpty()) return false;
-    wxBitmap bitmap(rect.GetWidth(), rect.GetHeight(), 24);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        if (!memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY()))
-            return false;
-    }
-    return bitmap.ConvertToImage().SaveFile(wxString::FromUTF8(pngPath), wxBITMAP_TYPE_PNG);
+    const wxImage image = ScreenImage(window->GetScreenRect());
+    return image.IsOk() && image.SaveFile(wxString::FromUTF8(pngPath), wxBITMAP_TYPE_PNG);
 }
 
 std::string TestProgramFolder() {
