@@ -164,6 +164,17 @@ public:
         return names;
     }
 
+    // Keyboard input follows the pointer again, as it does on a display
+    // without a window manager. A window manager that quits leaves the
+    // focus on nothing, and later tests would type into the void.
+    void GiveFocusToThePointer() {
+        using SetInputFocus = int (*)(Display*, Window, int, Time);
+        static const auto setInputFocus = reinterpret_cast<SetInputFocus>(::dlsym(m_pLib, "XSetInputFocus"));
+        if (!m_pDisplay || !setInputFocus) return;
+        setInputFocus(m_pDisplay, PointerRoot, RevertToPointerRoot, CurrentTime);
+        m_flush(m_pDisplay);
+    }
+
     // A left click at the screen point, as the user's mouse gives it.
     bool Click(int x, int y) {
         if (!m_fakeMotion || !m_fakeButton) return false;
@@ -640,7 +651,7 @@ TEST(NotifierTest, ShowsTheCoresMessageAndGivesTheButtonPressed) {
 
 class WindowManagerRun {
 public:
-    explicit WindowManagerRun(const fs::path& outputFolder) {
+    WindowManagerRun(XDisplay& display, const fs::path& outputFolder) : m_display(display) {
         const std::string openbox = FindProgramOnPath("openbox");
         if (openbox.empty()) return;
         m_pRun = std::make_unique<ProgramRun>(std::vector<std::string>{"--sm-disable"},
@@ -649,11 +660,13 @@ public:
     bool Started() const { return m_pRun && m_pRun->Started(); }
     ~WindowManagerRun() {
         if (m_pRun) m_pRun->Stop();
+        m_display.GiveFocusToThePointer();
         // The test's own windows are unmanaged again before the next test.
         PumpEvents(200);
     }
 
 private:
+    XDisplay& m_display;
     std::unique_ptr<ProgramRun> m_pRun;
 };
 
@@ -679,7 +692,7 @@ TEST_F(ProgramTest, UnderAWindowManagerTheStartMessageStandsAboveTheMaximisedWin
     const std::optional<wxPoint> okOffset = OkButtonFromBottomRight();
     ASSERT_TRUE(okOffset);
     if (m_display.HasWindowManager()) GTEST_SKIP() << "the display already has a window manager";
-    WindowManagerRun windowManager(m_home.FsPath());
+    WindowManagerRun windowManager(m_display, m_home.FsPath());
     if (!windowManager.Started()) GTEST_SKIP() << "openbox is not installed";
     ASSERT_TRUE(PumpUntil([&] { return m_display.HasWindowManager(); }, 10000));
 

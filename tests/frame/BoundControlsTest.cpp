@@ -82,10 +82,17 @@ TEST_F(BoundControlsTest, TypingANameRenamesTheTreeItemAndMarksTheProjectModifie
     PumpEvents(20);
     EXPECT_FALSE(m_doc.IsModified()) << "showing the name wrote it back";
 
+    // Windows of earlier tests may still hold the keyboard: type only once
+    // the edit has it.
+    m_pPopup->Raise();
+    wxUIActionSimulator simulator;
+    simulator.MouseMove(pEdit->GetScreenRect().GetRight() - 4, pEdit->GetScreenRect().GetTop() + 8);
+    PumpEvents(30);
+    simulator.MouseClick();
     pEdit->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == pEdit; }));
     pEdit->SetInsertionPointEnd();
     PumpEvents(30);
-    wxUIActionSimulator simulator;
     simulator.Text("AB");
     ASSERT_TRUE(PumpUntil([&] { return pMenu->GetName().ends_with(u"AB"); }));
     EXPECT_EQ(m_pTree->GetItemText(m_pTree->FindItemOf(pMenu->GetId())), ToWx(pMenu->GetName()));
