@@ -5,6 +5,7 @@
 #include "model/QDataSource.h"
 #include "model/QWorkspace.h"
 #include "model/util/FileUtil.h"
+#include "model/QProductData.h"
 #include "productdata/QDatabasePool.h"
 #include "productdata/QProductDataServices.h"
 #include "productdata/QProductDatabase.h"
@@ -24,6 +25,8 @@ using zelk::testing::TempFolder;
 using zelk::testing::Utf8;
 using zelk::testing::WriteBytes;
 using zelk::test::RecordingNotifier;
+using zelk::testing::ScopedEnv;
+using zelk::testing::ScopedRoot;
 
 namespace {
 
@@ -284,4 +287,36 @@ TEST(DatabasePoolTest, ReadsTheNewFileAfterItWasReplaced) {
     EXPECT_FALSE(slot.m_productRecordset.IsAttached());
     EXPECT_TRUE(slot.m_userRecordset.IsOpen());
     EXPECT_TRUE(log.m_messages.empty());
+}
+
+// The program's own start-up on a first run from the shipped defaults, with
+// the product data already downloaded: the installed services set the pool
+// up from the "ZELK" definition and make the blank databases.
+TEST(DatabasePoolStartupTest, TheSettingsLoadOpensTheShippedZelkSource) {
+    ScopedEnv defaults("ZELK_SITOVA_DEFAULTS", std::nullopt);
+    ScopedRoot root;
+    const std::u16string productPath = root / u"data\\zelmart\\Zelmart.mdb";
+    ASSERT_TRUE(CreateFolderChain(productPath));
+    std::u16string error;
+    ASSERT_TRUE(CreateBlankProductDatabase(productPath, error)) << Utf8(error);
+    RunSql(productPath, u"INSERT INTO 商品 (データID, 商品ID, 商品名) VALUES (1, 101, '木の皿');");
+
+    RecordingNotifier log;
+    QProductDataServices services;
+    SetProductData(&services);
+    g_bSettingsLoaded = false;
+    QWorkspace workspace;
+    workspace.LoadSettings();
+    g_bSettingsLoaded = false;
+
+    QDatabaseSlot* pSlot = services.FindDatabaseSlot(u"ZELK");
+    ASSERT_NE(pSlot, nullptr);
+    ASSERT_TRUE(pSlot->m_productRecordset.IsOpen()) << Utf8(pSlot->m_strProductError);
+    EXPECT_EQ(ProductText(*pSlot, 0, u"商品名"), u"木の皿");
+    // No user database was downloaded: that part stays empty, silently.
+    EXPECT_FALSE(pSlot->m_userRecordset.IsAttached());
+    EXPECT_TRUE(FileExists(root / u"other\\data_source\\Zelmart.mdb"));
+    EXPECT_TRUE(FileExists(root / u"other\\data_source\\ZelmartUser.mdb"));
+    // Only the request to prepare the product lists, which are not built here.
+    EXPECT_EQ(log.m_messages.size(), 1u);
 }
