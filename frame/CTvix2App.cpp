@@ -13,6 +13,7 @@
 #include "model/QWorkspace.h"
 #include "model/util/PathForm.h"
 #include "model/util/QTextEncoding.h"
+#include "productdata/QProductDataServices.h"
 
 #include <wx/button.h>
 #include <wx/cmdline.h>
@@ -109,6 +110,7 @@ bool CTvix2App::OnInit() {
 
     m_pNotifier = std::make_unique<QWxNotifier>();
     SetNotifier(m_pNotifier.get());
+    InstallProductDataServices();
 
     std::u16string root;
     if (!PrepareProgramRoot(root)) {

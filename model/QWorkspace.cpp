@@ -55,13 +55,16 @@ std::u16string QWorkspace::GetDataFolder(int nIndex) const {
     return HalveDoubleSeparators(path);
 }
 
+std::u16string QWorkspace::GetProductDataPath(int nIndex) const {
+    const QDataSource* pSource = m_dataSources.GetAt(nIndex);
+    if (!pSource) return {};
+    return HalveDoubleSeparators(GetDataFolder(nIndex) + u'\\' + pSource->m_db.m_strProductFile);
+}
+
 std::u16string QWorkspace::GetUserDataPath(int nIndex) const {
     const QDataSource* pSource = m_dataSources.GetAt(nIndex);
     if (!pSource) return {};
-    std::u16string path = GetDataFolder(nIndex);
-    path += u'\\';
-    path += pSource->m_db.m_strUserFile;
-    return HalveDoubleSeparators(path);
+    return HalveDoubleSeparators(GetDataFolder(nIndex) + u'\\' + pSource->m_db.m_strUserFile);
 }
 
 std::u16string QWorkspace::GetUserDataTemplatePath(int nIndex) const {

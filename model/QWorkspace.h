@@ -108,9 +108,11 @@ public:
     // for an index outside the data-source list. Nothing checks that they
     // exist.
     //   data folder:   root\data\<ベースフォルダ名>
+    //   product data:  <data folder>\<商品データファイル名>
     //   user data:     <data folder>\<ユーザー商品紹介データファイル名>
     //   its blank copy: root\other\data_source\<ユーザー商品紹介データファイル名>
     std::u16string GetDataFolder(int nIndex) const;
+    std::u16string GetProductDataPath(int nIndex) const;
     std::u16string GetUserDataPath(int nIndex) const;
     std::u16string GetUserDataTemplatePath(int nIndex) const;
 

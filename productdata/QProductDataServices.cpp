@@ -1,0 +1,50 @@
+#include "productdata/QProductDataServices.h"
+
+#include "model/QWorkspace.h"
+#include "model/util/QNotifier.h"
+#include "productdata/QProductDatabase.h"
+
+namespace zelk {
+
+QProductDataServices::~QProductDataServices() {
+    if (GetProductData() == this) SetProductData(nullptr);
+}
+
+int QProductDataServices::RunQuery(QDataSet&, int) { return -1; }
+
+bool QProductDataServices::GetResultField(QDataSet&, int, int, std::u16string_view, std::u16string&) {
+    return false;
+}
+
+bool QProductDataServices::BuildFilterText(QDataSetQuery&) { return false; }
+
+void QProductDataServices::UpdateMarkedRecordLists(QDataSet&) {}
+
+void QProductDataServices::PruneGenreConditions(int, QDataSet&) {}
+
+void QProductDataServices::PruneShopConditions(int, QDataSet&) {}
+
+void QProductDataServices::PruneMakerConditions(int, QDataSet&) {}
+
+QDatabaseSlot* QProductDataServices::FindDatabaseSlot(std::u16string_view sourceCode) {
+    return m_pool.FindSlot(sourceCode);
+}
+
+void QProductDataServices::OpenDataSources(QWorkspace& workspace) {
+    if (!workspace.m_strRootFolder.empty()) {
+        const std::u16string folder =
+            workspace.m_strRootFolder + OtherFolderName() + u"\\" + DataSourceFolderName();
+        bool bOk = true;
+        std::u16string error;
+        CreateMissingBlankDatabases(folder, workspace.m_dataSources, bOk, error);
+        if (!bOk) NotifyUser(error, QMB_OK | QMB_ICONWARNING);
+    }
+    m_pool.OpenDataSources(workspace);
+}
+
+void InstallProductDataServices() {
+    static QProductDataServices services;
+    SetProductData(&services);
+}
+
+}  // namespace zelk

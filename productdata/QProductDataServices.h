@@ -1,0 +1,47 @@
+#pragma once
+// The product-data layer's side of the model's QProductData: it owns the
+// database pool and answers the model's calls from it. The program installs
+// one at start-up, before the settings load opens the data sources.
+//
+// The services that data-set runs, filter texts, marks and list checks need
+// are not here yet; until they are, they answer "nothing there", as the
+// model does without any services.
+
+#include "model/QProductData.h"
+#include "productdata/QDatabasePool.h"
+
+namespace zelk {
+
+class QProductDataServices : public QProductData {
+public:
+    QProductDataServices() = default;
+    // Uninstalls itself when it is the installed one.
+    ~QProductDataServices() override;
+
+    int RunQuery(QDataSet& dataSet, int nQuery) override;
+    bool GetResultField(QDataSet& dataSet, int nQuery, int nPosition, std::u16string_view field,
+                        std::u16string& out) override;
+    bool BuildFilterText(QDataSetQuery& query) override;
+    void UpdateMarkedRecordLists(QDataSet& dataSet) override;
+    void PruneGenreConditions(int nQuery, QDataSet& dataSet) override;
+    void PruneShopConditions(int nQuery, QDataSet& dataSet) override;
+    void PruneMakerConditions(int nQuery, QDataSet& dataSet) override;
+    QDatabaseSlot* FindDatabaseSlot(std::u16string_view sourceCode) override;
+
+    // Makes the blank databases the update and the import copy from (in the
+    // root's "other\data_source") where they are missing, then sets up the
+    // pool. A blank database that cannot be made is told to the user; the
+    // set-up goes on.
+    void OpenDataSources(QWorkspace& workspace) override;
+
+    QDatabasePool& GetPool() { return m_pool; }
+
+private:
+    QDatabasePool m_pool;
+};
+
+// Installs the program's one set of product-data services (made on first
+// use, living until the process ends).
+void InstallProductDataServices();
+
+}  // namespace zelk
