@@ -294,8 +294,9 @@ TEST(ScriptSequenceFormat, TreesBeyondTheNestingLimitAreNotSaved) {
     QArchive tooDeep;
     EXPECT_FALSE(chain(QSEQ_MAX_TREE_DEPTH + 1).Save(tooDeep));
     EXPECT_TRUE(tooDeep.Failed());
-    EXPECT_FALSE(tooDeep.SaveToFile(fs::temp_directory_path() / "zelk-never-written.sequence"));
-    EXPECT_FALSE(fs::exists(fs::temp_directory_path() / "zelk-never-written.sequence"));
+    TempFolder folder;
+    EXPECT_FALSE(tooDeep.SaveToFile(folder.Fs(u"never-written.sequence")));
+    EXPECT_FALSE(fs::exists(folder.Fs(u"never-written.sequence")));
 }
 
 TEST(ScriptSequenceFormat, ResetAlsoEmptiesTheSavedValueTable) {
