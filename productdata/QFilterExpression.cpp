@@ -210,14 +210,17 @@ int QFilterExpression::ListSelection(const QMemoryTable& table, const QFilterExp
         m_pTop->m_bitmap.Clear(m_nRowCount);
         return 0;
     }
-    m_pTop->Evaluate(table);
     if (bWithin) {
         const QRowBitmap* pBaseRows = pBase ? &pBase->m_pTop->m_bitmap : nullptr;
-        if (!pBaseRows || !pBaseRows->IsAllocated() || pBase->m_nRowCount != m_nRowCount ||
-            !m_pTop->m_bitmap.And(*pBaseRows, m_nRowCount)) {
+        if (!pBaseRows || !pBaseRows->IsAllocated() || pBase->m_nRowCount != m_nRowCount) {
             m_pTop->m_bitmap.Clear(m_nRowCount);
             return 0;
         }
+        // Only the base's rows need to come out right.
+        m_pTop->Evaluate(table, pBaseRows);
+        m_pTop->m_bitmap.And(*pBaseRows, m_nRowCount);
+    } else {
+        m_pTop->Evaluate(table);
     }
     return m_pTop->m_bitmap.ListRows(m_nRowCount, rows);
 }

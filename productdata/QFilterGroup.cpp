@@ -22,10 +22,9 @@ void QFilterGroup::RemoveAll() {
     m_order.clear();
 }
 
-void QFilterGroup::Evaluate(const QMemoryTable& table) {
+void QFilterGroup::Evaluate(const QMemoryTable& table, const QRowBitmap* pCare) {
     m_nRowCount = table.GetRowCount();
-    for (auto& pGroup : m_groups) pGroup->Evaluate(table);
-    for (auto& pTerm : m_terms) pTerm->Evaluate(table);
+    if (pCare && !pCare->IsAllocated()) pCare = nullptr;
     if (m_order.empty()) {
         m_bitmap.SetAll(m_nRowCount);
         return;
@@ -38,17 +37,31 @@ void QFilterGroup::Evaluate(const QMemoryTable& table) {
         return item.bGroup ? m_groups[static_cast<std::size_t>(item.nIndex)]->m_nConnective
                            : m_terms[static_cast<std::size_t>(item.nIndex)]->m_nConnective;
     };
+    auto evaluate = [&](const Item& item, const QRowBitmap* pItemCare) {
+        if (item.bGroup)
+            m_groups[static_cast<std::size_t>(item.nIndex)]->Evaluate(table, pItemCare);
+        else
+            m_terms[static_cast<std::size_t>(item.nIndex)]->Evaluate(table, pItemCare);
+    };
+    evaluate(m_order.front(), pCare);
     m_bitmap.CopyFrom(bitmapOf(m_order.front()), m_nRowCount);
+    bitmapOf(m_order.front()) = QRowBitmap();
     // The first item joined with itself would change nothing.
     for (std::size_t i = 1; i < m_order.size(); ++i) {
-        const QRowBitmap& other = bitmapOf(m_order[i]);
-        switch (connectiveOf(m_order[i])) {
-            case QFC_AND: m_bitmap.And(other, m_nRowCount); break;
-            case QFC_OR: m_bitmap.Or(other, m_nRowCount); break;
-            default: break;
-        }
+        const int nConnective = connectiveOf(m_order[i]);
+        if (nConnective != QFC_AND && nConnective != QFC_OR) continue;  // joins nothing
+        m_care.CopyFrom(m_bitmap, m_nRowCount);
+        if (nConnective == QFC_OR) m_care.Invert(m_nRowCount);
+        if (pCare) m_care.And(*pCare, m_nRowCount);
+        evaluate(m_order[i], &m_care);
+        QRowBitmap& other = bitmapOf(m_order[i]);
+        if (nConnective == QFC_AND)
+            m_bitmap.And(other, m_nRowCount);
+        else
+            m_bitmap.Or(other, m_nRowCount);
+        other = QRowBitmap();
     }
-    for (const Item& item : m_order) bitmapOf(item) = QRowBitmap();
+    m_care = QRowBitmap();
 }
 
 std::unique_ptr<QFilterGroup> QFilterGroup::Clone(QFilterGroup* pParent) const {

@@ -31,7 +31,12 @@ public:
     // ORed by its connective (no connective leaves the rows as they are). An
     // empty group selects every row. The children's bitmaps are dropped once
     // joined, so a long text holds only one bitmap per open level.
-    void Evaluate(const QMemoryTable& table);
+    //
+    // Each item after the first is evaluated only where it can change the
+    // rows so far (an item joined by "&&" on the rows still selected, one
+    // joined by "||" on the others); with pCare, only the rows set there
+    // need to come out right.
+    void Evaluate(const QMemoryTable& table, const QRowBitmap* pCare = nullptr);
 
     // A deep copy (bitmaps included) under the given parent.
     std::unique_ptr<QFilterGroup> Clone(QFilterGroup* pParent) const;
@@ -43,14 +48,17 @@ public:
     int m_nRowCount = 0;
     QRowBitmap m_bitmap;
 
-private:
     // Groups and terms in the order of the text: true for a group, and the
     // index into its list.
     struct Item {
         bool bGroup;
         int nIndex;
     };
+    const std::vector<Item>& GetOrder() const { return m_order; }
+
+private:
     std::vector<Item> m_order;
+    QRowBitmap m_care;  // the rows the next item is evaluated on
 };
 
 }  // namespace zelk

@@ -24,15 +24,41 @@ void SelectRows(QRowBitmap& bitmap, int nRows, Predicate selects) {
     }
 }
 
+// The same, visiting only the rows set in pCare (all when null); the other
+// bits come out 0.
+template <typename Predicate>
+void SelectCaredRows(QRowBitmap& bitmap, int nRows, const QRowBitmap* pCare, Predicate selects) {
+    if (!pCare) return SelectRows(bitmap, nRows, selects);
+    std::uint32_t* pWords = bitmap.Words();
+    const std::uint32_t* pCareWords = pCare->Words();
+    if (!pWords) return;
+    for (int base = 0; base < nRows; base += 32) {
+        std::uint32_t care = pCareWords[base / 32];
+        if (nRows - base < 32) care &= ~(0xFFFFFFFFu >> (nRows - base));
+        std::uint32_t word = 0;
+        while (care) {
+            const int bit = __builtin_clz(care);
+            care &= ~(0x80000000u >> bit);
+            if (selects(base + bit)) word |= 0x80000000u >> bit;
+        }
+        pWords[base / 32] = word;
+    }
+}
+
+constexpr std::size_t kPrefetchRows = 8;
+
 // Whether the text, folded unit by unit as it is read, holds the (folded)
 // pattern.
 bool ContainsFolded(const char16_t* pText, int nLength, std::u16string_view pattern) {
     const int nPattern = static_cast<int>(pattern.size());
     const char16_t first = pattern[0];
+    // Above U+0105 (and outside the full-width forms, which no folded
+    // pattern holds) a unit folds only to itself: look for it as it is.
+    const bool bOnlyItself = first > 0x105 && (first < 0xFF01 || first > 0xFFE5);
     for (int i = 0; i + nPattern <= nLength; ++i) {
-        if (NormalizeSearchUnit(pText[i]) != first) continue;
+        if (bOnlyItself ? pText[i] != first : NormalizeSearchUnit(pText[i]) != first) continue;
         int k = 1;
-        while (k < nPattern && NormalizeSearchUnit(pText[i + k]) == pattern[k]) ++k;
+        while (k < nPattern && NormalizeSearchUnit(pText[i + k]) == pattern[static_cast<std::size_t>(k)]) ++k;
         if (k == nPattern) return true;
     }
     return false;
@@ -60,13 +86,13 @@ std::unique_ptr<QFilterTerm> QFilterTerm::Clone() const {
     return pCopy;
 }
 
-int QFilterTerm::Evaluate(const QMemoryTable& table) {
+int QFilterTerm::Evaluate(const QMemoryTable& table, const QRowBitmap* pCare) {
     m_nRowCount = table.GetRowCount();
     m_bitmap.Clear(m_nRowCount);
     m_nMatchCount = 0;
     if (!table.GetColumn(m_nColumn)) return 0;
     if (m_nOperator & QFO_STRING)
-        SelectTexts(table);
+        SelectTexts(table, pCare);
     else
         SelectIntegers(table);
     m_nMatchCount = m_bitmap.Count(m_nRowCount);
@@ -90,7 +116,8 @@ void QFilterTerm::SelectIntegers(const QMemoryTable& table) {
     }
 }
 
-void QFilterTerm::SelectTexts(const QMemoryTable& table) {
+void QFilterTerm::SelectTexts(const QMemoryTable& table, const QRowBitmap* pCare) {
+    if (pCare && !pCare->IsAllocated()) pCare = nullptr;
     const std::int32_t nTest = m_nOperator & ~QFO_NOT;
     if (nTest != (QFO_STRING | QFO_EQUAL) && nTest != (QFO_STRING | QFO_CONTAINS)) return;
     const bool bContains = nTest == (QFO_STRING | QFO_CONTAINS);
@@ -104,7 +131,7 @@ void QFilterTerm::SelectTexts(const QMemoryTable& table) {
             const auto& strings = pData->Strings();
             const auto& lengths = pData->Lengths();
             for (int r : candidates) {
-                if (r >= m_nRowCount || !strings[static_cast<std::size_t>(r)]) continue;
+                if (r >= m_nRowCount || !strings[static_cast<std::size_t>(r)] || (pCare && !pCare->Test(r))) continue;
                 std::u16string_view text(strings[static_cast<std::size_t>(r)],
                                          static_cast<std::size_t>(lengths[static_cast<std::size_t>(r)]));
                 if (bContains ? text.find(operand) != std::u16string_view::npos : text == operand) m_bitmap.Set(r);
@@ -115,7 +142,10 @@ void QFilterTerm::SelectTexts(const QMemoryTable& table) {
             const auto& strings = pRows->Strings();
             const auto& lengths = pRows->Lengths();
             const int nRows = pRows->GetCount() < m_nRowCount ? pRows->GetCount() : m_nRowCount;
-            SelectRows(m_bitmap, nRows, [&](int r) {
+            SelectCaredRows(m_bitmap, nRows, pCare, [&](int r) {
+                // Each text lies in its own allocation: fetch ahead of the scan.
+                if (static_cast<std::size_t>(r) + kPrefetchRows < strings.size())
+                    __builtin_prefetch(strings[static_cast<std::size_t>(r) + kPrefetchRows]);
                 const char16_t* pText = strings[static_cast<std::size_t>(r)];
                 if (!pText) return false;
                 const int nLength = lengths[static_cast<std::size_t>(r)];

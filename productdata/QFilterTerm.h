@@ -35,7 +35,12 @@ class QFilterTerm {
 public:
     // Evaluates the term over the table into its bitmap; the number of rows
     // it selects.
-    int Evaluate(const QMemoryTable& table);
+    int Evaluate(const QMemoryTable& table) { return Evaluate(table, nullptr); }
+    // The same, where only the rows set in pCare (every row when null) need
+    // to come out right: the others may come out either way. A group passes
+    // the rows that can still change its result, so that a text search reads
+    // no other row.
+    int Evaluate(const QMemoryTable& table, const QRowBitmap* pCare);
     std::unique_ptr<QFilterTerm> Clone() const;
 
     std::int32_t m_nOperator = QFO_NONE;
@@ -51,7 +56,7 @@ public:
 
 private:
     void SelectIntegers(const QMemoryTable& table);
-    void SelectTexts(const QMemoryTable& table);
+    void SelectTexts(const QMemoryTable& table, const QRowBitmap* pCare);
 };
 
 }  // namespace zelk

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <random>
 
 using namespace zelk;
@@ -80,6 +82,35 @@ protected:
 
 using Rows = std::vector<int>;
 const Rows kAll = {0, 1, 2, 3, 4, 5};
+
+// The rows a parsed group selects, worked out plainly: every term evaluated
+// on its own over all rows, joined in text order by its connective.
+std::vector<bool> ReferenceRows(const QFilterGroup& group, const QMemoryTable& table) {
+    const std::size_t nRows = static_cast<std::size_t>(table.GetRowCount());
+    std::vector<bool> rows(nRows, true);
+    bool bFirst = true;
+    for (const QFilterGroup::Item& item : group.GetOrder()) {
+        std::vector<bool> itemRows(nRows);
+        int nConnective;
+        if (item.bGroup) {
+            const QFilterGroup& child = *group.m_groups[static_cast<std::size_t>(item.nIndex)];
+            itemRows = ReferenceRows(child, table);
+            nConnective = child.m_nConnective;
+        } else {
+            std::unique_ptr<QFilterTerm> pTerm = group.m_terms[static_cast<std::size_t>(item.nIndex)]->Clone();
+            pTerm->Evaluate(table);
+            for (std::size_t r = 0; r < nRows; ++r) itemRows[r] = pTerm->m_bitmap.Test(static_cast<int>(r));
+            nConnective = pTerm->m_nConnective;
+        }
+        for (std::size_t r = 0; r < nRows; ++r) {
+            if (bFirst) rows[r] = itemRows[r];
+            else if (nConnective == QFC_AND) rows[r] = rows[r] && itemRows[r];
+            else if (nConnective == QFC_OR) rows[r] = rows[r] || itemRows[r];
+        }
+        bFirst = false;
+    }
+    return rows;
+}
 
 }  // namespace
 
@@ -230,12 +261,16 @@ TEST_F(FilterTest, MalformedAndOverlongTextsNeverCrash) {
     // set of rows in range, listed once each, ascending when no key sorts.
     static const char16_t* const kPieces[] = {u"(", u")", u"!", u"&", u"&&", u"|", u"||", u"=", u"<", u">=",
                                               u"@", u"'", u"\"", u"$", u"$12", u"↑", u"↓価格", u";", u"価格",
-                                              u"店", u"名前", u"メモ", u"'ap'", u"\xD800", u"\0", u" ", u" ", u"x"};
+                                              u"店", u"名前", u"メモ", u"'ap'", u"\xD800", u"\0", u" ", u"x", u"$100",
+                                              u"$300", u"'青森'", u"'apple'", u"!@", u"!=", u"在庫", u"$1"};
     std::mt19937 random(16);
     for (int n = 0; n < 3000; ++n) {
         std::u16string text;
         const int nPieces = static_cast<int>(random() % 24);
-        for (int i = 0; i < nPieces; ++i) text += std::u16string(kPieces[random() % std::size(kPieces)]);
+        for (int i = 0; i < nPieces; ++i) {
+            text += std::u16string(kPieces[random() % std::size(kPieces)]);
+            if (random() % 4) text += u' ';
+        }
         Rows rows = Run(text);
         Rows sorted = rows;
         std::sort(sorted.begin(), sorted.end());
@@ -244,6 +279,26 @@ TEST_F(FilterTest, MalformedAndOverlongTextsNeverCrash) {
         if (m_result.GetExpression()->GetSortKeys().empty()) {
             EXPECT_EQ(rows, sorted) << Utf8(text);
         }
+        // The evaluation, which reads each item only where it can still
+        // change its group, selects what the plain working-out selects.
+        if (m_result.GetExpression()->IsRefused()) continue;
+        Rows expected;
+        std::vector<bool> reference = ReferenceRows(m_result.GetExpression()->GetTopGroup(), m_table);
+        for (int r = 0; r < 6; ++r)
+            if (reference[static_cast<std::size_t>(r)]) expected.push_back(r);
+        ASSERT_EQ(sorted, expected) << Utf8(text);
+        // Within a base, the same rows less those the base leaves out.
+        QQueryResult base;
+        base.Build(m_table);
+        base.Evaluate(nullptr, n % 2 ? u"在庫 = $1" : u"店 @ 'shop' || 価格 = $5000", &m_recordset);
+        QQueryResult nested;
+        nested.Build(m_table);
+        nested.Evaluate(&base, text, &m_recordset);
+        Rows within = RowsOf(nested), baseRows = RowsOf(base), expectedWithin;
+        std::sort(within.begin(), within.end());
+        std::set_intersection(expected.begin(), expected.end(), baseRows.begin(), baseRows.end(),
+                              std::back_inserter(expectedWithin));
+        ASSERT_EQ(within, expectedWithin) << Utf8(text);
     }
 }
 
