@@ -40,7 +40,7 @@ int QQueryResult::Evaluate(const QQueryResult* pBase, std::u16string_view filter
     ForgetPositionIndex();
     m_nMatchCount = 0;
     m_rows.clear();
-    if (!m_pExpression || !m_pTable) return 0;
+    if (!m_pExpression || !m_pTable || pBase == this) return 0;  // a query is never nested in itself
     if (!IsCurrent()) {
         if (!m_pTable->IsLoaded()) return 0;
         // The table was loaded again: build for its new contents, keeping

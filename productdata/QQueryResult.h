@@ -35,8 +35,8 @@ public:
     int Build(QMemoryTable& table);
     // Parses and evaluates the filter text (within the base result's
     // selection when one is given), then applies its sort keys in text
-    // order. The match count; 0 when the result was never built or its
-    // table is no longer loaded.
+    // order. The match count; 0 when the result was never built, its table
+    // is no longer loaded or the base is the result itself.
     int Evaluate(const QQueryResult* pBase, std::u16string_view filter, QDaoRecordset* pRecordset);
     // Orders the rows by a key (high 16 bits the arrow, low 16 bits the
     // column). The order of earlier keys decides among rows of equal value,

@@ -316,6 +316,7 @@ TEST_F(FilterTest, NestedResultSelectsWithinItsBase) {
     EXPECT_EQ(nested.Evaluate(&base, u"店 @ '青森'", &m_recordset), 2);
     EXPECT_EQ(RowsOf(nested), (Rows{0, 4}));
     EXPECT_EQ(nested.Evaluate(&base, u"不明 = $0", &m_recordset), 0);
+    EXPECT_EQ(base.Evaluate(&base, u"", &m_recordset), 0);
 }
 
 TEST_F(FilterTest, ResultReadsRowsPositionsAndColumns) {
