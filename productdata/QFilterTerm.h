@@ -51,7 +51,8 @@ public:
     int m_nRowCount = 0;
     QRowBitmap m_bitmap;
     // The rows the last evaluation selected (the bitmap is dropped once its
-    // group has combined it).
+    // group has combined it). Under a group it is exact only when the term
+    // was evaluated on every row.
     int m_nMatchCount = 0;
 
 private:
