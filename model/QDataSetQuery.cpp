@@ -25,6 +25,7 @@ std::int32_t QRecordIdList::GetAt(int nIndex) const {
 bool QRecordIdList::Append(std::int32_t nId) {
     if (GetCount() >= kCapacity) return false;
     m_ids.push_back(nId);
+    m_index.insert(nId);
     return true;
 }
 
@@ -34,7 +35,7 @@ int QRecordIdList::AddUnique(std::int32_t nId) {
 }
 
 bool QRecordIdList::Contains(std::int32_t nId) const {
-    return std::find(m_ids.begin(), m_ids.end(), nId) != m_ids.end();
+    return m_index.count(nId) != 0;
 }
 
 void QRecordIdList::SortAscending() { std::sort(m_ids.begin(), m_ids.end()); }

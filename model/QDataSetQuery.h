@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace zelk {
@@ -24,7 +25,8 @@ class QDataSet;
 class QQueryResultData;
 
 // A list of result positions of one query, bounded to kCapacity entries so
-// that no result can make it grow without limit.
+// that no result can make it grow without limit. It grows as entries come;
+// a hashed index of its entries answers Contains and AddUnique.
 class QRecordIdList {
 public:
     static constexpr int kCapacity = 300000;
@@ -42,12 +44,16 @@ public:
     bool Contains(std::int32_t nId) const;
     // Ascending, as signed 32-bit values.
     void SortAscending();
-    void Clear() { m_ids.clear(); }
+    void Clear() {
+        m_ids.clear();
+        m_index.clear();
+    }
 
-    bool operator==(const QRecordIdList&) const = default;
+    bool operator==(const QRecordIdList& other) const { return m_ids == other.m_ids; }
 
 private:
     std::vector<std::int32_t> m_ids;
+    std::unordered_set<std::int32_t> m_index;
 };
 
 // Indexes of the four record lists of a query.

@@ -7,6 +7,7 @@
 #include "productdata/QDaoDatabase.h"
 #include "productdata/QDaoRecordset.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace zelk {
@@ -61,7 +62,14 @@ private:
     std::int32_t m_nOldRange = -1;
 };
 
+std::uint64_t NextTableGeneration() {
+    static std::atomic<std::uint64_t> s_nGeneration{0};
+    return ++s_nGeneration;
+}
+
 }  // namespace
+
+QMemoryTable::QMemoryTable() : m_nGeneration(NextTableGeneration()) {}
 
 QMemoryTable::~QMemoryTable() { Clear(); }
 
@@ -73,6 +81,7 @@ void QMemoryTable::Clear() {
     m_columnTags.clear();
     m_sortScratch = {};
     m_bLoaded = false;
+    m_nGeneration = NextTableGeneration();
 }
 
 QMemoryColumn* QMemoryTable::GetColumn(int nIndex) const {
@@ -156,6 +165,7 @@ int QMemoryTable::Load(std::u16string_view table, const std::vector<std::u16stri
         m_sortScratch.assign(static_cast<std::size_t>(nRows), QSortPair{});
     }
     m_bLoaded = true;
+    m_nGeneration = NextTableGeneration();
     return nRows;
 }
 

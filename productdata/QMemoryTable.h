@@ -32,7 +32,7 @@ struct QSortPair {
 
 class QMemoryTable {
 public:
-    QMemoryTable() = default;
+    QMemoryTable();
     virtual ~QMemoryTable();
     QMemoryTable(const QMemoryTable&) = delete;
     QMemoryTable& operator=(const QMemoryTable&) = delete;
@@ -58,6 +58,9 @@ public:
     const std::vector<std::uint32_t>& GetColumnTags() const { return m_columnTags; }
     std::vector<QSortPair>& GetSortScratch() { return m_sortScratch; }
     const std::u16string& GetLastError() const { return m_strLastError; }
+    // Changes whenever the table is cleared or loaded, and is never the same
+    // for two tables, so that a result built on earlier contents can tell.
+    std::uint64_t GetGeneration() const { return m_nGeneration; }
 
 private:
     bool m_bLoaded = false;
@@ -68,6 +71,7 @@ private:
     std::vector<std::uint32_t> m_columnTags;
     std::vector<QSortPair> m_sortScratch;
     std::u16string m_strLastError;
+    std::uint64_t m_nGeneration;
 };
 
 }  // namespace zelk

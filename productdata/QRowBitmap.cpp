@@ -109,4 +109,13 @@ int QRowBitmap::ListRows(int nRows, std::vector<int>& out) {
     return static_cast<int>(out.size());
 }
 
+int QRowBitmap::Count(int nRows) const {
+    if (!m_pWords || nRows <= 0) return 0;
+    const int nFull = nRows / 32;
+    int n = 0;
+    for (int w = 0; w < nFull; ++w) n += __builtin_popcount(m_pWords[w]);
+    if (int rest = nRows % 32) n += __builtin_popcount(m_pWords[nFull] & ~(0xFFFFFFFFu >> rest));
+    return n;
+}
+
 }  // namespace zelk

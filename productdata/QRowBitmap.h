@@ -43,6 +43,8 @@ public:
     // (which is resized); their number. Allocates an empty bitmap first when
     // there is none.
     int ListRows(int nRows, std::vector<int>& out);
+    // The number of set bits below nRows.
+    int Count(int nRows) const;
 
     bool IsAllocated() const { return m_pWords != nullptr; }
     std::uint32_t* Words() const { return m_pWords; }

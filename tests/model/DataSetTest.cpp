@@ -416,6 +416,13 @@ TEST(RecordIdList, BoundedUniqueAndSorted) {
     EXPECT_EQ(list.GetIds(), (std::vector<std::int32_t>{-3, 1, 5}));
     EXPECT_EQ(list.GetAt(3), -1);
     EXPECT_EQ(list.GetAt(-1), -1);
+    // Copies and a cleared list answer Contains from their own entries.
+    QRecordIdList copy = list;
+    list.Clear();
+    EXPECT_FALSE(list.Contains(5));
+    EXPECT_EQ(list.AddUnique(5), 1);
+    EXPECT_TRUE(copy.Contains(-3));
+    EXPECT_EQ(copy.AddUnique(1), 3);
 
     QRecordIdList full;
     for (int i = 0; i < QRecordIdList::kCapacity; ++i) ASSERT_TRUE(full.Append(i));

@@ -40,8 +40,12 @@ TEST(RowBitmap, ListingStopsAtTheRowCount) {
     std::vector<int> expected(33);
     std::iota(expected.begin(), expected.end(), 0);
     EXPECT_EQ(rows, expected);
+    // Counting stops at the row count too, in whole and partial words.
+    for (int n : {0, 1, 31, 32, 33}) EXPECT_EQ(bitmap.Count(n), n);
     bitmap.Invert(33);
     EXPECT_EQ(bitmap.ListRows(33, rows), 0);
+    EXPECT_EQ(bitmap.Count(33), 0);
+    EXPECT_EQ(QRowBitmap().Count(33), 0);
     // A bitmap without an array lists nothing (and gets one).
     QRowBitmap none;
     EXPECT_EQ(none.ListRows(10, rows), 0);
