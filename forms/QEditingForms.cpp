@@ -4,6 +4,9 @@
 
 #include "frame/QPaneForms.h"
 
+#include "forms/QPageEditForm.h"
+#include "model/QNodeKinds.h"
+
 namespace zelk {
 
 void InstallEditingForms() {
@@ -13,6 +16,7 @@ void InstallEditingForms() {
     // No editing form exists yet; each adds its line as it is built, for
     // example:
     //   if (!GetPropertyFormMaker(QK_PROJECT)) SetPropertyFormMaker(QK_PROJECT, MakeProjectEditForm);
+    if (!GetPropertyFormMaker(QK_PAGE)) SetPropertyFormMaker(QK_PAGE, MakePageEditForm);
 }
 
 }  // namespace zelk
