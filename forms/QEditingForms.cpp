@@ -4,6 +4,7 @@
 
 #include "frame/QPaneForms.h"
 
+#include "forms/QContentEditForm.h"
 #include "forms/QPageEditForm.h"
 #include "model/QNodeKinds.h"
 
@@ -17,6 +18,7 @@ void InstallEditingForms() {
     // example:
     //   if (!GetPropertyFormMaker(QK_PROJECT)) SetPropertyFormMaker(QK_PROJECT, MakeProjectEditForm);
     if (!GetPropertyFormMaker(QK_PAGE)) SetPropertyFormMaker(QK_PAGE, MakePageEditForm);
+    if (!GetPropertyFormMaker(QK_CONTENT)) SetPropertyFormMaker(QK_CONTENT, MakeContentEditForm);
 }
 
 }  // namespace zelk

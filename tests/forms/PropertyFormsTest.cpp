@@ -1,5 +1,6 @@
 #include "tests/forms/PropertyFormsTest.h"
 
+#include "forms/QContentEditForm.h"
 #include "forms/QPageEditForm.h"
 #include "model/QNodeKinds.h"
 
@@ -8,6 +9,7 @@ namespace zelk::testing {
 void PropertyFormsTest::SetUp() {
     // The pane makes its forms when the main window is made.
     SetPropertyFormMaker(QK_PAGE, MakePageEditForm);
+    SetPropertyFormMaker(QK_CONTENT, MakeContentEditForm);
     MainWindowTest::SetUp();
 }
 
