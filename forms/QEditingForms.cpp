@@ -5,6 +5,7 @@
 #include "frame/QPaneForms.h"
 
 #include "forms/QContentEditForm.h"
+#include "forms/QDataEditForm.h"
 #include "forms/QPageEditForm.h"
 #include "model/QNodeKinds.h"
 
@@ -19,6 +20,7 @@ void InstallEditingForms() {
     //   if (!GetPropertyFormMaker(QK_PROJECT)) SetPropertyFormMaker(QK_PROJECT, MakeProjectEditForm);
     if (!GetPropertyFormMaker(QK_PAGE)) SetPropertyFormMaker(QK_PAGE, MakePageEditForm);
     if (!GetPropertyFormMaker(QK_CONTENT)) SetPropertyFormMaker(QK_CONTENT, MakeContentEditForm);
+    if (!GetPropertyFormMaker(QK_DATA)) SetPropertyFormMaker(QK_DATA, MakeDataEditForm);
 }
 
 }  // namespace zelk

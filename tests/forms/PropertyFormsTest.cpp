@@ -1,6 +1,7 @@
 #include "tests/forms/PropertyFormsTest.h"
 
 #include "forms/QContentEditForm.h"
+#include "forms/QDataEditForm.h"
 #include "forms/QPageEditForm.h"
 #include "model/QNodeKinds.h"
 
@@ -10,6 +11,7 @@ void PropertyFormsTest::SetUp() {
     // The pane makes its forms when the main window is made.
     SetPropertyFormMaker(QK_PAGE, MakePageEditForm);
     SetPropertyFormMaker(QK_CONTENT, MakeContentEditForm);
+    SetPropertyFormMaker(QK_DATA, MakeDataEditForm);
     MainWindowTest::SetUp();
 }
 
