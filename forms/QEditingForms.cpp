@@ -6,6 +6,7 @@
 
 #include "forms/QContentEditForm.h"
 #include "forms/QDataEditForm.h"
+#include "forms/QDataSetEditForm.h"
 #include "forms/QPageEditForm.h"
 #include "model/QNodeKinds.h"
 
@@ -21,6 +22,7 @@ void InstallEditingForms() {
     if (!GetPropertyFormMaker(QK_PAGE)) SetPropertyFormMaker(QK_PAGE, MakePageEditForm);
     if (!GetPropertyFormMaker(QK_CONTENT)) SetPropertyFormMaker(QK_CONTENT, MakeContentEditForm);
     if (!GetPropertyFormMaker(QK_DATA)) SetPropertyFormMaker(QK_DATA, MakeDataEditForm);
+    if (!GetPropertyFormMaker(QK_DATASET)) SetPropertyFormMaker(QK_DATASET, MakeDataSetEditForm);
 }
 
 }  // namespace zelk

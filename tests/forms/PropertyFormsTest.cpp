@@ -2,6 +2,7 @@
 
 #include "forms/QContentEditForm.h"
 #include "forms/QDataEditForm.h"
+#include "forms/QDataSetEditForm.h"
 #include "forms/QPageEditForm.h"
 #include "model/QNodeKinds.h"
 
@@ -12,6 +13,7 @@ void PropertyFormsTest::SetUp() {
     SetPropertyFormMaker(QK_PAGE, MakePageEditForm);
     SetPropertyFormMaker(QK_CONTENT, MakeContentEditForm);
     SetPropertyFormMaker(QK_DATA, MakeDataEditForm);
+    SetPropertyFormMaker(QK_DATASET, MakeDataSetEditForm);
     MainWindowTest::SetUp();
 }
 
