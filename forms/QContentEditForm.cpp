@@ -36,36 +36,32 @@ constexpr int kDataClassIndex = 2;
 }  // namespace
 
 QContentEditForm::QContentEditForm(wxWindow* pParent) : QEditFormPanel(pParent) {
-    const auto title = [this](int nId, const char16_t* text) { return new QTitleFrame(this, nId, ToWx(text)); };
-    const auto edit = [this](int nId, long style) {
-        return new QStringEdit(this, nId, wxDefaultPosition, wxDefaultSize, style);
-    };
-    m_pEnabledTitle = title(IDC_ENABLED_TITLE, u"有効・無効");
-    m_pIdTitle = title(IDC_ID_TITLE, u"ID");
-    m_pNameTitle = title(IDC_NAME_TITLE, u"名称");
-    m_pTitleTitle = title(IDC_TITLE_TITLE, u"タイトル");
-    m_pTemplateTitle = title(IDC_TEMPLATE_TITLE, u"コンテンツ テンプレート");
+    m_pEnabledTitle = MakeTitle(IDC_ENABLED_TITLE, u"有効・無効");
+    m_pIdTitle = MakeTitle(IDC_ID_TITLE, u"ID");
+    m_pNameTitle = MakeTitle(IDC_NAME_TITLE, u"名称");
+    m_pTitleTitle = MakeTitle(IDC_TITLE_TITLE, u"タイトル");
+    m_pTemplateTitle = MakeTitle(IDC_TEMPLATE_TITLE, u"コンテンツ テンプレート");
     m_pEnabled = new QCheckButton(this, IDC_ENABLED);
-    m_pId = edit(IDC_ID, wxTE_CENTRE | wxTE_READONLY);
-    m_pName = edit(IDC_NAME, wxTE_CENTRE);
-    m_pTitle = edit(IDC_TITLE, wxTE_CENTRE);
+    m_pId = MakeEdit(IDC_ID, wxTE_CENTRE | wxTE_READONLY);
+    m_pName = MakeEdit(IDC_NAME, wxTE_CENTRE);
+    m_pTitle = MakeEdit(IDC_TITLE, wxTE_CENTRE);
     m_pTemplate = new QComboBox(this, IDC_TEMPLATE);
     m_pTemplateSpin = new QSpin(this, IDC_TEMPLATE_SPIN);
-    m_pAreaTitle = title(IDC_AREA_TITLE, u"配置エリア");
+    m_pAreaTitle = MakeTitle(IDC_AREA_TITLE, u"配置エリア");
     m_pArea = new QComboBox(this, IDC_AREA);
     m_pAreaSpin = new QSpin(this, IDC_AREA_SPIN);
     m_pEditTemplate = new QButton(this, IDC_EDIT_TEMPLATE, ToWx(u"編集"));
     m_pOpenFolder = new QButton(this, IDC_OPEN_FOLDER, ToWx(u"フォルダを開く"));
-    m_pKeywordsTitle = title(IDC_KEYWORDS_TITLE, u"追加キーワード");
-    m_pKeywords = edit(IDC_KEYWORDS, wxTE_CENTRE);
-    m_pDataSetTitle = title(IDC_DATASET_TITLE, u"データセット指定");
-    m_pDataSet = edit(IDC_DATASET, wxTE_CENTRE | wxTE_READONLY);
+    m_pKeywordsTitle = MakeTitle(IDC_KEYWORDS_TITLE, u"追加キーワード");
+    m_pKeywords = MakeEdit(IDC_KEYWORDS, wxTE_CENTRE);
+    m_pDataSetTitle = MakeTitle(IDC_DATASET_TITLE, u"データセット指定");
+    m_pDataSet = MakeEdit(IDC_DATASET, wxTE_CENTRE | wxTE_READONLY);
     m_pSelectDataSet = new QButton(this, IDC_SELECT_DATASET, ToWx(u"．．．"));
-    m_pKindTitle = title(IDC_KIND_TITLE, u"コンテンツ タイプ");
+    m_pKindTitle = MakeTitle(IDC_KIND_TITLE, u"コンテンツ タイプ");
     m_pKind = new QComboBox(this, IDC_KIND);
     m_pKindSpin = new QSpin(this, IDC_KIND_SPIN);
-    m_pPageCountTitle = title(IDC_PAGE_COUNT_TITLE, u"データ数MAX/ページ");
-    m_pPageCount = edit(IDC_PAGE_COUNT, wxTE_CENTRE);
+    m_pPageCountTitle = MakeTitle(IDC_PAGE_COUNT_TITLE, u"データ数MAX/ページ");
+    m_pPageCount = MakeEdit(IDC_PAGE_COUNT, wxTE_CENTRE);
     m_pPageCountSpin =
         new wxSpinButton(this, IDC_PAGE_COUNT_SPIN, wxDefaultPosition, wxDefaultSize, wxSP_VERTICAL | wxSP_ARROW_KEYS);
     m_pPageCountSpin->SetRange(kMinPageCount, kMaxPageCount);
@@ -211,14 +207,9 @@ void QContentEditForm::PlaceRows(int nWidth, int /*nHeight*/) {
     Place(m_pEnabledTitle, 0, 0, T, R);
     Place(m_pEnabled, T, 0, W - 220, R);
     Place(m_pOpenCss, W - 80, 0, 80, R);
-    const std::pair<QTitleFrame*, QStringEdit*> rows[] = {
-        {m_pIdTitle, m_pId}, {m_pNameTitle, m_pName}, {m_pTitleTitle, m_pTitle}, {m_pKeywordsTitle, m_pKeywords}};
-    int y = R;
-    for (const auto& [pTitle, pEdit] : rows) {
-        Place(pTitle, 0, y, T, R);
-        Place(pEdit, T, y, W - T, R);
-        y += R;
-    }
+    PlaceTitledRows({{m_pIdTitle, m_pId}, {m_pNameTitle, m_pName}, {m_pTitleTitle, m_pTitle},
+                     {m_pKeywordsTitle, m_pKeywords}},
+                    R, T, W);
     const std::tuple<QTitleFrame*, QComboBox*, QSpin*, int> combos[] = {
         {m_pTemplateTitle, m_pTemplate, m_pTemplateSpin, 5},
         {m_pAreaTitle, m_pArea, m_pAreaSpin, 6},

@@ -24,24 +24,20 @@ std::u16string PreviewPath(std::u16string_view rootFolder, std::u16string_view f
 }  // namespace
 
 QDataEditForm::QDataEditForm(wxWindow* pParent) : QEditFormPanel(pParent) {
-    const auto title = [this](int nId, const char16_t* text) { return new QTitleFrame(this, nId, ToWx(text)); };
-    const auto edit = [this](int nId, long style) {
-        return new QStringEdit(this, nId, wxDefaultPosition, wxDefaultSize, style);
-    };
-    m_pIdTitle = title(IDC_ID_TITLE, u"ID");
-    m_pNameTitle = title(IDC_NAME_TITLE, u"名称");
-    m_pFormatTitle = title(IDC_FORMAT_TITLE, u"データタイプ");
-    m_pFileTitle = title(IDC_FILE_TITLE, u"ファイル");
-    m_pId = edit(IDC_ID, wxTE_CENTRE | wxTE_READONLY);
-    m_pName = edit(IDC_NAME, wxTE_CENTRE);
+    m_pIdTitle = MakeTitle(IDC_ID_TITLE, u"ID");
+    m_pNameTitle = MakeTitle(IDC_NAME_TITLE, u"名称");
+    m_pFormatTitle = MakeTitle(IDC_FORMAT_TITLE, u"データタイプ");
+    m_pFileTitle = MakeTitle(IDC_FILE_TITLE, u"ファイル");
+    m_pId = MakeEdit(IDC_ID, wxTE_CENTRE | wxTE_READONLY);
+    m_pName = MakeEdit(IDC_NAME, wxTE_CENTRE);
     m_pFormat = new QComboBox(this, IDC_FORMAT);
     m_pFormatSpin = new QSpin(this, IDC_FORMAT_SPIN);
     m_pCheckUpdate = new QButton(this, IDC_CHECK_UPDATE, ToWx(u"更新確認"));
-    m_pFile = edit(IDC_FILE, wxTE_CENTRE | wxTE_READONLY);
+    m_pFile = MakeEdit(IDC_FILE, wxTE_CENTRE | wxTE_READONLY);
     m_pBrowseFile = new QButton(this, IDC_BROWSE_FILE, "...");
     m_pOpenFolder = new QButton(this, IDC_OPEN_FOLDER, ToWx(u"フォルダを開く"));
-    m_pAccessTitle = title(IDC_ACCESS_TITLE, u"アクセス名");
-    m_pAccessName = edit(IDC_ACCESS, wxTE_CENTRE);
+    m_pAccessTitle = MakeTitle(IDC_ACCESS_TITLE, u"アクセス名");
+    m_pAccessName = MakeEdit(IDC_ACCESS, wxTE_CENTRE);
     // Only the id and the name are offered; the other rows stay hidden and
     // do nothing.
     for (wxWindow* pWindow : std::initializer_list<wxWindow*>{m_pFormatTitle, m_pFileTitle, m_pFormat, m_pFormatSpin,
@@ -69,14 +65,7 @@ void QDataEditForm::PlaceRows(int nWidth, int /*nHeight*/) {
     const int W = nWidth;
     const int R = kFormRowHeight;
     const int T = kTitleWidth;
-    const std::pair<QTitleFrame*, QStringEdit*> rows[] = {
-        {m_pIdTitle, m_pId}, {m_pNameTitle, m_pName}, {m_pAccessTitle, m_pAccessName}};
-    int y = 0;
-    for (const auto& [pTitle, pEdit] : rows) {
-        Place(pTitle, 0, y, T, R);
-        Place(pEdit, T, y, W - T, R);
-        y += R;
-    }
+    PlaceTitledRows({{m_pIdTitle, m_pId}, {m_pNameTitle, m_pName}, {m_pAccessTitle, m_pAccessName}}, 0, T, W);
     Place(m_pFormatTitle, 0, 3 * R, T, R);
     Place(m_pFormat, T, 3 * R, W - 160, R);
     Place(m_pFormatSpin, W - 60, 3 * R, 60, R);

@@ -25,21 +25,17 @@ constexpr int kButtonWidth = 100;
 }  // namespace
 
 QDataSetEditForm::QDataSetEditForm(wxWindow* pParent) : QEditFormPanel(pParent) {
-    const auto title = [this](int nId, const char16_t* text) { return new QTitleFrame(this, nId, ToWx(text)); };
-    const auto edit = [this](int nId, long style) {
-        return new QStringEdit(this, nId, wxDefaultPosition, wxDefaultSize, style);
-    };
-    m_pIdTitle = title(IDC_ID_TITLE, u"ID");
-    m_pNameTitle = title(IDC_NAME_TITLE, u"名称");
-    m_pAccessTitle = title(IDC_ACCESS_TITLE, u"アクセス名称");
-    m_pKindTitle = title(IDC_KIND_TITLE, u"タイプ");
-    m_pFilterTitle = title(IDC_FILTER_TITLE, u"絞込み");
-    m_pId = edit(IDC_ID, wxTE_CENTRE | wxTE_READONLY);
-    m_pName = edit(IDC_NAME, wxTE_CENTRE);
-    m_pAccessName = edit(IDC_ACCESS, wxTE_CENTRE);
+    m_pIdTitle = MakeTitle(IDC_ID_TITLE, u"ID");
+    m_pNameTitle = MakeTitle(IDC_NAME_TITLE, u"名称");
+    m_pAccessTitle = MakeTitle(IDC_ACCESS_TITLE, u"アクセス名称");
+    m_pKindTitle = MakeTitle(IDC_KIND_TITLE, u"タイプ");
+    m_pFilterTitle = MakeTitle(IDC_FILTER_TITLE, u"絞込み");
+    m_pId = MakeEdit(IDC_ID, wxTE_CENTRE | wxTE_READONLY);
+    m_pName = MakeEdit(IDC_NAME, wxTE_CENTRE);
+    m_pAccessName = MakeEdit(IDC_ACCESS, wxTE_CENTRE);
     m_pKindSpin = new QSpin(this, IDC_KIND_SPIN);
     m_pRecords = new QRSList(this, IDC_RECORDS);
-    m_pRecordCount = edit(IDC_RECORD_COUNT, wxTE_CENTRE | wxTE_READONLY);
+    m_pRecordCount = MakeEdit(IDC_RECORD_COUNT, wxTE_CENTRE | wxTE_READONLY);
     m_pEditFilter = new QButton(this, IDC_EDIT_FILTER, ToWx(u"絞込み編集"));
     m_pKind = new QComboBox(this, IDC_KIND);
     for (wxWindow* pWindow :
@@ -91,13 +87,10 @@ void QDataSetEditForm::PlaceRows(int nWidth, int nHeight) {
     const int W = nWidth;
     const int R = kRowHeight;
     const int T = kTitleWidth;
-    Place(m_pIdTitle, 0, 0, T, R);
-    Place(m_pId, T, 0, W - T, R);
-    Place(m_pNameTitle, 0, R, T, R);
-    Place(m_pName, T, R, W - T, R);
-    Place(m_pAccessTitle, 0, R, T, R);
+    PlaceTitledRows({{m_pIdTitle, m_pId}, {m_pNameTitle, m_pName}}, 0, T, W, R);
+    // The hidden rows share the name's row.
+    PlaceTitledRows({{m_pAccessTitle, m_pAccessName}}, R, T, W, R);
     Place(m_pKindTitle, 0, R, T, R);
-    Place(m_pAccessName, T, R, W - T, R);
     Place(m_pKind, T, R, W - T - kButtonWidth, R);
     Place(m_pKindSpin, W - kButtonWidth, R, kButtonWidth, R);
     Place(m_pFilterTitle, 0, 2 * R, T, R);

@@ -2,7 +2,10 @@
 
 #include "frame/QTreeCtrl.h"
 #include "frame/QWxShellServices.h"
+#include "frame/WxText.h"
 #include "frame/controls/QButton.h"
+#include "frame/controls/QStringEdit.h"
+#include "frame/controls/QTitleFrame.h"
 #include "model/QContent.h"
 #include "model/QNode.h"
 #include "model/QNodeCast.h"
@@ -105,6 +108,21 @@ void QEditFormPanel::Place(wxWindow* pWindow, int x, int y, int nWidth, int nHei
     // A pane still too small for the row gives its controls no room rather
     // than a negative size.
     if (pWindow) pWindow->SetSize(x, y, std::max(nWidth, 0), std::max(nHeight, 0));
+}
+
+QTitleFrame* QEditFormPanel::MakeTitle(int nId, const char16_t* text) { return new QTitleFrame(this, nId, ToWx(text)); }
+
+QStringEdit* QEditFormPanel::MakeEdit(int nId, long style) {
+    return new QStringEdit(this, nId, wxDefaultPosition, wxDefaultSize, style);
+}
+
+void QEditFormPanel::PlaceTitledRows(std::initializer_list<QTitledRow> rows, int y, int nTitleWidth, int nWidth,
+                                     int nRowHeight) {
+    for (const QTitledRow& row : rows) {
+        Place(row.pTitle, 0, y, nTitleWidth, nRowHeight);
+        Place(row.pField, nTitleWidth, y, nWidth - nTitleWidth, nRowHeight);
+        y += nRowHeight;
+    }
 }
 
 void QEditFormPanel::ControlsMade() {

@@ -10,9 +10,11 @@
 #include "model/QObjectId.h"
 
 #include <wx/panel.h>
+#include <wx/textctrl.h>
 #include <wx/treebase.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -22,6 +24,8 @@ namespace zelk {
 
 class QNode;
 class QSite;
+class QStringEdit;
+class QTitleFrame;
 class QTreeCtrl;
 
 // Height of a form row in pixels.
@@ -77,6 +81,19 @@ public:
     static void Place(wxWindow* pWindow, int x, int y, int nWidth, int nHeight);
 
 protected:
+    // The controls every form has: a row title, and a text field (centred
+    // unless multi-line, as the style says) bound later.
+    QTitleFrame* MakeTitle(int nId, const char16_t* text);
+    QStringEdit* MakeEdit(int nId, long style = wxTE_CENTRE);
+    // Puts each title at x 0, titleWidth wide, and its field right of it
+    // up to the right edge, one row of nRowHeight each from y.
+    struct QTitledRow {
+        wxWindow* pTitle;
+        wxWindow* pField;
+    };
+    static void PlaceTitledRows(std::initializer_list<QTitledRow> rows, int y, int nTitleWidth, int nWidth,
+                                int nRowHeight = kFormRowHeight);
+
     // Lays the rows out for the client size; called on every resize once
     // the controls exist.
     virtual void PlaceRows(int nWidth, int nHeight) = 0;

@@ -22,27 +22,25 @@ constexpr int kTitleWidth = 100;
 }  // namespace
 
 QPageEditForm::QPageEditForm(wxWindow* pParent) : QEditFormPanel(pParent) {
-    const auto title = [this](int nId, const char16_t* text) { return new QTitleFrame(this, nId, ToWx(text)); };
-    const auto edit = [this](int nId, long style) { return new QStringEdit(this, nId, wxDefaultPosition, wxDefaultSize, style); };
-    m_pEnabledTitle = title(IDC_ENABLED_TITLE, u"有効・無効");
-    m_pIdTitle = title(IDC_ID_TITLE, u"ID");
-    m_pNameTitle = title(IDC_NAME_TITLE, u"名称");
-    m_pTitleTitle = title(IDC_TITLE_TITLE, u"タイトル名");
-    m_pFileTitle = title(IDC_FILE_TITLE, u"ファイル名");
-    m_pTemplateTitle = title(IDC_TEMPLATE_TITLE, u"ページテンプレート");
+    m_pEnabledTitle = MakeTitle(IDC_ENABLED_TITLE, u"有効・無効");
+    m_pIdTitle = MakeTitle(IDC_ID_TITLE, u"ID");
+    m_pNameTitle = MakeTitle(IDC_NAME_TITLE, u"名称");
+    m_pTitleTitle = MakeTitle(IDC_TITLE_TITLE, u"タイトル名");
+    m_pFileTitle = MakeTitle(IDC_FILE_TITLE, u"ファイル名");
+    m_pTemplateTitle = MakeTitle(IDC_TEMPLATE_TITLE, u"ページテンプレート");
     m_pEnabled = new QCheckButton(this, IDC_ENABLED);
-    m_pId = edit(IDC_ID, wxTE_CENTRE | wxTE_READONLY);
-    m_pName = edit(IDC_NAME, wxTE_CENTRE);
-    m_pTitle = edit(IDC_TITLE, wxTE_CENTRE);
-    m_pFile = edit(IDC_FILE, wxTE_CENTRE);
+    m_pId = MakeEdit(IDC_ID, wxTE_CENTRE | wxTE_READONLY);
+    m_pName = MakeEdit(IDC_NAME, wxTE_CENTRE);
+    m_pTitle = MakeEdit(IDC_TITLE, wxTE_CENTRE);
+    m_pFile = MakeEdit(IDC_FILE, wxTE_CENTRE);
     m_pTemplate = new QComboBox(this, IDC_TEMPLATE);
     m_pTemplateSpin = new QSpin(this, IDC_TEMPLATE_SPIN);
     m_pEditTemplate = new QButton(this, IDC_EDIT_TEMPLATE, ToWx(u"編集"));
     m_pOpenFolder = new QButton(this, IDC_OPEN_FOLDER, ToWx(u"フォルダを開く"));
-    m_pKeywordsTitle = title(IDC_KEYWORDS_TITLE, u"追加キーワード");
-    m_pKeywords = edit(IDC_KEYWORDS, wxTE_CENTRE);
-    m_pSummaryTitle = title(IDC_SUMMARY_TITLE, u"ページ概要");
-    m_pSummary = edit(IDC_SUMMARY, wxTE_MULTILINE);
+    m_pKeywordsTitle = MakeTitle(IDC_KEYWORDS_TITLE, u"追加キーワード");
+    m_pKeywords = MakeEdit(IDC_KEYWORDS, wxTE_CENTRE);
+    m_pSummaryTitle = MakeTitle(IDC_SUMMARY_TITLE, u"ページ概要");
+    m_pSummary = MakeEdit(IDC_SUMMARY, wxTE_MULTILINE);
     m_pOpenCss = new QButton(this, IDC_OPEN_CSS, ToWx(u"CSSを開く"));
     SetLineBreakField(m_pSummary);
 
@@ -88,16 +86,9 @@ void QPageEditForm::PlaceRows(int nWidth, int nHeight) {
     Place(m_pEnabledTitle, 0, 0, T, R);
     Place(m_pEnabled, T, 0, W - 200, R);
     Place(m_pOpenCss, W - 80, 0, 80, R);
-    const std::pair<QTitleFrame*, QStringEdit*> rows[] = {
-        {m_pIdTitle, m_pId}, {m_pNameTitle, m_pName}, {m_pTitleTitle, m_pTitle},
-        {m_pKeywordsTitle, m_pKeywords}, {m_pFileTitle, m_pFile},
-    };
-    int y = R;
-    for (const auto& [pTitle, pEdit] : rows) {
-        Place(pTitle, 0, y, T, R);
-        Place(pEdit, T, y, W - T, R);
-        y += R;
-    }
+    PlaceTitledRows({{m_pIdTitle, m_pId}, {m_pNameTitle, m_pName}, {m_pTitleTitle, m_pTitle},
+                     {m_pKeywordsTitle, m_pKeywords}, {m_pFileTitle, m_pFile}},
+                    R, T, W);
     Place(m_pTemplateTitle, 0, 6 * R, T, R);
     Place(m_pTemplate, T, 6 * R, W - 160, R);
     Place(m_pTemplateSpin, W - 60, 6 * R, 60, R);

@@ -28,19 +28,6 @@ using testing::PumpUntil;
 
 class ContentEditFormTest : public testing::PropertyFormsTest {
 protected:
-    QContent* AddContent() {
-        QPage* pPage = AddPageToTop();
-        ContextCommand(pPage, ID_TREE_PAGE_NEW_CONTENT);
-        return pPage->m_contents.GetAt(pPage->m_contents.GetCount() - 1);
-    }
-    // A data object with one data set in the site's data class.
-    QDataSet* AddDataSet() {
-        QClass* pDataClass = Site()->m_classes.GetAt(2);
-        ContextCommand(pDataClass, ID_TREE_CLASS_NEW_DATA);
-        QData* pData = pDataClass->m_data.GetAt(pDataClass->m_data.GetCount() - 1);
-        ContextCommand(pData, ID_TREE_DATA_NEW_DATASET);
-        return pData->m_dataSets.GetAt(pData->m_dataSets.GetCount() - 1);
-    }
     // Answers the object dialog that the next action opens: chooses the
     // object (or cancels when it is null).
     void AnswerObjectDialog(const QNode* pChoice) {

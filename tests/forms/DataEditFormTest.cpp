@@ -14,14 +14,7 @@ namespace {
 
 using testing::PumpUntil;
 
-class DataEditFormTest : public testing::PropertyFormsTest {
-protected:
-    QData* AddData() {
-        QClass* pDataClass = Site()->m_classes.GetAt(2);
-        ContextCommand(pDataClass, ID_TREE_CLASS_NEW_DATA);
-        return pDataClass->m_data.GetAt(pDataClass->m_data.GetCount() - 1);
-    }
-};
+using DataEditFormTest = testing::PropertyFormsTest;
 
 TEST_F(DataEditFormTest, ShowsTheIdAndNameAndWritesNothing) {
     QData* pData = AddData();

@@ -18,16 +18,7 @@ namespace {
 using testing::PumpEvents;
 using testing::PumpUntil;
 
-class DataSetEditFormTest : public testing::PropertyFormsTest {
-protected:
-    QDataSet* AddDataSet() {
-        QClass* pDataClass = Site()->m_classes.GetAt(2);
-        ContextCommand(pDataClass, ID_TREE_CLASS_NEW_DATA);
-        QData* pData = pDataClass->m_data.GetAt(pDataClass->m_data.GetCount() - 1);
-        ContextCommand(pData, ID_TREE_DATA_NEW_DATASET);
-        return pData->m_dataSets.GetAt(pData->m_dataSets.GetCount() - 1);
-    }
-};
+using DataSetEditFormTest = testing::PropertyFormsTest;
 
 TEST_F(DataSetEditFormTest, ShowsTheIdNameAndRecordCountAndWritesNothing) {
     QDataSet* pDataSet = AddDataSet();

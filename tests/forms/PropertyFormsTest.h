@@ -16,6 +16,12 @@
 #include <filesystem>
 #include <string>
 
+namespace zelk {
+class QContent;
+class QData;
+class QDataSet;
+}  // namespace zelk
+
 namespace zelk::testing {
 
 class PropertyFormsTest : public MainWindowTest {
@@ -36,6 +42,13 @@ protected:
         EXPECT_TRUE(bShown);
         return dynamic_cast<Form*>(m_pFrame->GetPropertyView()->GetCurrentForm());
     }
+
+    // New objects made through the tree's context menu: a content on a new
+    // page of the top menu, a data object in the site's data class, a data
+    // set under a new data object.
+    QContent* AddContent();
+    QData* AddData();
+    QDataSet* AddDataSet();
 
     // Types the text at the end of the field, through the keyboard.
     static void TypeInto(wxTextCtrl* pEdit, const char* text) {
