@@ -11,6 +11,8 @@
 #include "model/QNodeKinds.h"
 #include "model/QPage.h"
 
+#include <gdk/gdk.h>
+
 namespace zelk::testing {
 
 void PropertyFormsTest::SetUp() {
@@ -42,10 +44,20 @@ QDataSet* PropertyFormsTest::AddDataSet() {
     return pData->m_dataSets.GetAt(pData->m_dataSets.GetCount() - 1);
 }
 
+// Read straight from the display's root window: a screen device context
+// of the toolkit may hand back what an earlier test's window showed.
 void PropertyFormsTest::SaveScreenshot(const std::string& name) {
     const std::string artifacts = TestProgramFolder() + "/artifacts";
     std::filesystem::create_directories(artifacts);
-    EXPECT_TRUE(SaveWindowScreenshot(m_pFrame, artifacts + "/" + name + ".png"));
+    PumpEvents(150);
+    m_pFrame->Update();
+    const wxRect rect = m_pFrame->GetScreenRect();
+    GdkPixbuf* pPixbuf =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), rect.x, rect.y, rect.width, rect.height);
+    ASSERT_NE(pPixbuf, nullptr);
+    const std::string path = artifacts + "/" + name + ".png";
+    EXPECT_TRUE(gdk_pixbuf_save(pPixbuf, path.c_str(), "png", nullptr, nullptr));
+    g_object_unref(pPixbuf);
 }
 
 }  // namespace zelk::testing
