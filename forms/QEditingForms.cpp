@@ -4,6 +4,12 @@
 
 #include "frame/QPaneForms.h"
 
+#include "forms/QContentEditForm.h"
+#include "forms/QDataEditForm.h"
+#include "forms/QDataSetEditForm.h"
+#include "forms/QPageEditForm.h"
+#include "model/QNodeKinds.h"
+
 namespace zelk {
 
 void InstallEditingForms() {
@@ -13,6 +19,10 @@ void InstallEditingForms() {
     // No editing form exists yet; each adds its line as it is built, for
     // example:
     //   if (!GetPropertyFormMaker(QK_PROJECT)) SetPropertyFormMaker(QK_PROJECT, MakeProjectEditForm);
+    if (!GetPropertyFormMaker(QK_PAGE)) SetPropertyFormMaker(QK_PAGE, MakePageEditForm);
+    if (!GetPropertyFormMaker(QK_CONTENT)) SetPropertyFormMaker(QK_CONTENT, MakeContentEditForm);
+    if (!GetPropertyFormMaker(QK_DATA)) SetPropertyFormMaker(QK_DATA, MakeDataEditForm);
+    if (!GetPropertyFormMaker(QK_DATASET)) SetPropertyFormMaker(QK_DATASET, MakeDataSetEditForm);
 }
 
 }  // namespace zelk
