@@ -9,6 +9,7 @@
 #include "productdata/QDatabasePool.h"
 #include "productdata/QProductDataServices.h"
 #include "productdata/QProductDatabase.h"
+#include "productdata/QQueryResult.h"
 #include "tests/engine/EngineFixtures.h"
 #include "tests/productdata/ProductDbFixtures.h"
 
@@ -84,7 +85,7 @@ std::u16string ProductText(QDatabaseSlot& slot, int nRecord, std::u16string_view
 // open with the definition's fields, the table loads into memory and
 // answers reads, the slot is found by its code, and the start-up services
 // also make the blank databases the update copies from.
-TEST(DatabasePoolTest, OpensTheShippedZelkSourceAndAnswersReads) {
+TEST(DatabasePoolTest, OpensTheShippedZelkSourceAndAnswersReadsAndQueries) {
     PoolRoot root;
     RecordingNotifier log;
     ASSERT_TRUE(root.workspace.m_dataSources.Add(ShippedZelkDefinition(), u"ZELK"));
@@ -140,6 +141,14 @@ TEST(DatabasePoolTest, OpensTheShippedZelkSourceAndAnswersReads) {
     const std::uint32_t* pPrices = pSlot->m_memoryTable.GetColumn(nPrice)->GetInts()->Values();
     EXPECT_EQ(pPrices[0], 1200u);
     EXPECT_EQ(pPrices[2], 1500u);
+
+    // The loaded table answers a data set's filter text, and its rows read
+    // back through the slot's record set.
+    QQueryResult result;
+    ASSERT_EQ(result.Build(pSlot->m_memoryTable), 3);
+    ASSERT_EQ(result.Evaluate(nullptr, u"価格 >= $1000 ↓価格", &pSlot->m_productRecordset), 2);
+    EXPECT_EQ(ProductText(*pSlot, result.GetRow(0), u"商品名"), u"煎茶");
+    EXPECT_EQ(ProductText(*pSlot, result.GetRow(1), u"商品名"), u"木の皿");
 
     // A second set-up keeps the record sets on the same databases and only
     // empties the table.
