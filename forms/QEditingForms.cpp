@@ -4,15 +4,18 @@
 
 #include "frame/QPaneForms.h"
 
+#include "forms/QProjectEditForm.h"
+#include "forms/QSiteEditForm.h"
+#include "model/QNodeKinds.h"
+
 namespace zelk {
 
 void InstallEditingForms() {
     static bool s_bInstalled = false;
     if (s_bInstalled) return;
     s_bInstalled = true;
-    // No editing form exists yet; each adds its line as it is built, for
-    // example:
-    //   if (!GetPropertyFormMaker(QK_PROJECT)) SetPropertyFormMaker(QK_PROJECT, MakeProjectEditForm);
+    if (!GetPropertyFormMaker(QK_PROJECT)) SetPropertyFormMaker(QK_PROJECT, MakeProjectEditForm);
+    if (!GetPropertyFormMaker(QK_SITE)) SetPropertyFormMaker(QK_SITE, MakeSiteEditForm);
 }
 
 }  // namespace zelk
