@@ -4,6 +4,7 @@
 
 #include "frame/QPaneForms.h"
 
+#include "forms/QCategoryEditForm.h"
 #include "forms/QProjectEditForm.h"
 #include "forms/QSiteEditForm.h"
 #include "model/QNodeKinds.h"
@@ -16,6 +17,7 @@ void InstallEditingForms() {
     s_bInstalled = true;
     if (!GetPropertyFormMaker(QK_PROJECT)) SetPropertyFormMaker(QK_PROJECT, MakeProjectEditForm);
     if (!GetPropertyFormMaker(QK_SITE)) SetPropertyFormMaker(QK_SITE, MakeSiteEditForm);
+    if (!GetPropertyFormMaker(QK_MENU)) SetPropertyFormMaker(QK_MENU, MakeCategoryEditForm);
 }
 
 }  // namespace zelk

@@ -3,6 +3,7 @@
 // editing forms in its property pane, selection as the user makes it,
 // typing through the display, and a screenshot of a form.
 
+#include "forms/QCategoryEditForm.h"
 #include "forms/QProjectEditForm.h"
 #include "forms/QSiteEditForm.h"
 #include "frame/QPropertyView.h"
@@ -22,6 +23,7 @@ protected:
         // Installed before the pane is made, whatever another test left.
         SetPropertyFormMaker(QK_PROJECT, MakeProjectEditForm);
         SetPropertyFormMaker(QK_SITE, MakeSiteEditForm);
+        SetPropertyFormMaker(QK_MENU, MakeCategoryEditForm);
         MainWindowTest::SetUp();
         m_pProperties = m_pFrame->GetPropertyView();
     }
