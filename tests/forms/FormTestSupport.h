@@ -12,6 +12,8 @@
 
 #include <wx/uiaction.h>
 
+#include <gtk/gtk.h>
+
 #include <filesystem>
 #include <string>
 
@@ -59,14 +61,24 @@ protected:
         PumpEvents(60);
     }
 
+    // The form as its widgets draw themselves, into an image of its own:
+    // what the screen shows may lag behind in the virtual display.
     static void SaveScreenshot(wxWindow* pWindow, const std::string& name) {
         const std::string artifacts = TestProgramFolder() + "/artifacts";
         std::filesystem::create_directories(artifacts);
-        // What the screen shows, once the newly shown form has painted.
-        wxGetTopLevelParent(pWindow)->Refresh();
-        wxGetTopLevelParent(pWindow)->Update();
-        PumpEvents(400);
-        EXPECT_TRUE(SaveWindowScreenshot(pWindow, artifacts + "/" + name + ".png")) << name;
+        PumpEvents(100);
+        auto* pWidget = static_cast<GtkWidget*>(pWindow->GetHandle());
+        const wxSize size = pWindow->GetSize();
+        ASSERT_TRUE(pWidget && size.x > 0 && size.y > 0) << name;
+        cairo_surface_t* pSurface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.x, size.y);
+        cairo_t* pCairo = cairo_create(pSurface);
+        cairo_set_source_rgb(pCairo, 1, 1, 1);
+        cairo_paint(pCairo);
+        gtk_widget_draw(pWidget, pCairo);
+        cairo_destroy(pCairo);
+        const std::string path = artifacts + "/" + name + ".png";
+        EXPECT_EQ(cairo_surface_write_to_png(pSurface, path.c_str()), CAIRO_STATUS_SUCCESS) << path;
+        cairo_surface_destroy(pSurface);
     }
 
     QPropertyView* m_pProperties = nullptr;
