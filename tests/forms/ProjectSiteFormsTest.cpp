@@ -263,6 +263,29 @@ TEST_F(ProjectSiteFormsTest, HtmlOutputPublishesTheSelectedSiteIntoTheChosenFold
     EXPECT_EQ(nAddresses, nPages);
 }
 
+TEST_F(ProjectSiteFormsTest, AFolderThatCannotTakeTheSiteIsToldAndKeepsWhatItHeld) {
+    testing::TempFolder home;
+    testing::ScopedEnv homeEnv("HOME", home.FsPath().string());
+    testing::ScopedEnv configEnv("XDG_CONFIG_HOME", home.FsPath().string());
+    testing::TempFolder destination;
+    // An earlier output, and a folder where the style sheet has to go.
+    std::ofstream(destination.FsPath() / "old.html") << "earlier";
+    const std::u16string styleSheet = Site()->GetStyleSheetName();
+    fs::create_directories(destination.FsPath() / "css" / ToFsPath(styleSheet.empty() ? u"style.css" : styleSheet));
+    ScriptedShell shell;
+    shell.m_strAnswer = destination.Path();
+
+    Select(Site());
+    auto* pForm = ShownForm<QSiteEditForm>();
+    ASSERT_NE(pForm, nullptr);
+    Click(pForm->GetHtmlButton());
+    ASSERT_EQ(shell.m_nBrowsed, 1);
+    EXPECT_EQ(m_notifier.CountContaining(QOUT_MSG_NOT_COPIED), 1);
+    EXPECT_TRUE(Site()->m_strPublishFolder.empty());
+    EXPECT_TRUE(shell.m_opened.empty());
+    EXPECT_EQ(ReadAll(destination.FsPath() / "old.html"), "earlier");
+}
+
 TEST_F(ProjectSiteFormsTest, PublishingActsOnTheTreesSelectionWhateverTheFormShows) {
     ScriptedShell shell;
     Select(Site());
