@@ -107,6 +107,13 @@ TEST_F(CategoryEditFormTest, TheKindDecidesTheEditableRowAndKeepsTheStoredLink) 
     EXPECT_EQ(FromWx(pForm->GetEdit(QCategoryEditForm::IDC_LINK_OBJECT)->GetValue()), pPage->GetId().ToString());
     EXPECT_FALSE(pForm->GetEnabledButton()->IsShown());
     SaveScreenshot(pForm, "property-form-menu");
+    pForm->SetClientSize(400, 300);
+    PumpEvents(30);
+    EXPECT_EQ(pForm->FindWindow(QCategoryEditForm::IDC_OPEN_CSS)->GetRect(), wxRect(320, 0, 80, 22));
+    EXPECT_EQ(pForm->GetEdit(QCategoryEditForm::IDC_FOLDER)->GetRect(), wxRect(100, 110, 300, 22));
+    EXPECT_EQ(pForm->GetEdit(QCategoryEditForm::IDC_LINK_OBJECT)->GetRect(), wxRect(100, 154, 250, 22));
+    EXPECT_EQ(pForm->FindWindow(QCategoryEditForm::IDC_CHOOSE_OBJECT)->GetRect(), wxRect(350, 154, 50, 22));
+    EXPECT_EQ(pForm->FindWindow(QCategoryEditForm::IDC_ENTER_URL)->GetRect(), wxRect(350, 176, 50, 22));
 
     // The user's choice of the kind, as the combo box takes it.
     pForm->GetKindCombo()->OnUserSelection(0);

@@ -61,6 +61,10 @@ TEST_F(ProjectSiteFormsTest, SelectingProjectAndSiteShowsTheirFormsWithoutWritin
     EXPECT_EQ(FromWx(pProjectForm->GetNameEdit()->GetValue()), project.GetName());
     EXPECT_NE(FromWx(pProjectForm->GetMemoEdit()->GetValue()).find(u"二行目"), std::u16string::npos);
     SaveScreenshot(pProjectForm, "property-form-project");
+    pProjectForm->SetClientSize(400, 300);
+    PumpEvents(30);
+    EXPECT_EQ(pProjectForm->GetNameEdit()->GetRect(), wxRect(100, 22, 300, 22));
+    EXPECT_EQ(pProjectForm->GetMemoEdit()->GetRect(), wxRect(0, 66, 400, 234));
 
     Select(pSite);
     auto* pSiteForm = ShownForm<QSiteEditForm>();
