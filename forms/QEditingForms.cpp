@@ -4,10 +4,13 @@
 
 #include "frame/QPaneForms.h"
 
+#include "forms/QCategoryEditForm.h"
 #include "forms/QContentEditForm.h"
 #include "forms/QDataEditForm.h"
 #include "forms/QDataSetEditForm.h"
 #include "forms/QPageEditForm.h"
+#include "forms/QProjectEditForm.h"
+#include "forms/QSiteEditForm.h"
 #include "model/QNodeKinds.h"
 
 namespace zelk {
@@ -16,9 +19,9 @@ void InstallEditingForms() {
     static bool s_bInstalled = false;
     if (s_bInstalled) return;
     s_bInstalled = true;
-    // No editing form exists yet; each adds its line as it is built, for
-    // example:
-    //   if (!GetPropertyFormMaker(QK_PROJECT)) SetPropertyFormMaker(QK_PROJECT, MakeProjectEditForm);
+    if (!GetPropertyFormMaker(QK_PROJECT)) SetPropertyFormMaker(QK_PROJECT, MakeProjectEditForm);
+    if (!GetPropertyFormMaker(QK_SITE)) SetPropertyFormMaker(QK_SITE, MakeSiteEditForm);
+    if (!GetPropertyFormMaker(QK_MENU)) SetPropertyFormMaker(QK_MENU, MakeCategoryEditForm);
     if (!GetPropertyFormMaker(QK_PAGE)) SetPropertyFormMaker(QK_PAGE, MakePageEditForm);
     if (!GetPropertyFormMaker(QK_CONTENT)) SetPropertyFormMaker(QK_CONTENT, MakeContentEditForm);
     if (!GetPropertyFormMaker(QK_DATA)) SetPropertyFormMaker(QK_DATA, MakeDataEditForm);

@@ -106,7 +106,11 @@ bool ReadBoundText(const QObjectId& id, std::uint32_t nCode, std::u16string& out
 
 bool WriteBoundText(const QObjectId& id, std::uint32_t nCode, std::u16string_view text) {
     QNode* pObject = FindBoundObject(id);
-    return pObject && pObject->SetFieldText(nCode, text) > 0;
+    if (!pObject || pObject->SetFieldText(nCode, text) <= 0) return false;
+    // Not every property of a kind stamps as it is set; an edit in a form
+    // must still count as a change of the project, or closing would lose it.
+    pObject->Stamp();
+    return true;
 }
 
 int ReadBoundCheck(const QObjectId& id, std::uint32_t nCode) {

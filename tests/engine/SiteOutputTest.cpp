@@ -32,6 +32,7 @@
 #include "model/util/UriText.h"
 #include "tests/engine/EngineFixtures.h"
 #include "tests/engine/PublishedSiteChecks.h"
+#include "tests/engine/ScriptedShell.h"
 #include "tests/model/util/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -109,39 +110,7 @@ public:
     ZelkSource& operator=(const ZelkSource&) = delete;
 };
 
-// The folder dialog and the file manager, as a user would answer them.
-class ScriptedShell : public QShellServices {
-public:
-    ScriptedShell() : m_pPrevious(GetShellServices()) { SetShellServices(this); }
-    ~ScriptedShell() override { SetShellServices(m_pPrevious); }
-    ScriptedShell(const ScriptedShell&) = delete;
-    ScriptedShell& operator=(const ScriptedShell&) = delete;
-
-    std::u16string BrowseForFolder(void* owner, std::u16string_view start, std::u16string_view title,
-                                   unsigned flags) override {
-        ++m_nBrowsed;
-        m_pOwner = owner;
-        m_strStart = start;
-        m_strTitle = title;
-        m_nFlags = flags;
-        return m_strAnswer;
-    }
-    std::vector<std::u16string> GetSelectedPaths(void*) override { return {}; }
-    bool OpenFolder(std::u16string_view folder) override {
-        m_opened.emplace_back(folder);
-        return true;
-    }
-
-    std::u16string m_strAnswer;
-    int m_nBrowsed = 0;
-    void* m_pOwner = nullptr;
-    std::u16string m_strStart, m_strTitle;
-    unsigned m_nFlags = 0;
-    std::vector<std::u16string> m_opened;
-
-private:
-    QShellServices* m_pPrevious;
-};
+using testing::ScriptedShell;
 
 // The project tree with one selected object.
 class SelectedTree : public QProjectTree {

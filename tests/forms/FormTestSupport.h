@@ -1,0 +1,87 @@
+#pragma once
+// What the property form tests share: the main window with the real
+// editing forms in its property pane, selection as the user makes it,
+// typing through the display, and a screenshot of a form.
+
+#include "forms/QCategoryEditForm.h"
+#include "forms/QProjectEditForm.h"
+#include "forms/QSiteEditForm.h"
+#include "frame/QPropertyView.h"
+#include "model/QNodeKinds.h"
+#include "tests/frame/MainWindowFixture.h"
+
+#include <wx/uiaction.h>
+
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <string>
+
+namespace zelk::testing {
+
+class PropertyFormTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        // Installed before the pane is made, whatever another test left.
+        SetPropertyFormMaker(QK_PROJECT, MakeProjectEditForm);
+        SetPropertyFormMaker(QK_SITE, MakeSiteEditForm);
+        SetPropertyFormMaker(QK_MENU, MakeCategoryEditForm);
+        MainWindowTest::SetUp();
+        m_pProperties = m_pFrame->GetPropertyView();
+    }
+
+    // Selects the object's item as a click would and waits for the pane.
+    void Select(const QNode* pObject) {
+        m_pTree->SelectItem(Item(pObject));
+        ASSERT_TRUE(PumpUntil([&] { return m_pProperties->GetLastObjectId() == pObject->GetId(); }));
+        PumpEvents(30);
+    }
+
+    template <class Form>
+    Form* ShownForm() const {
+        QPropertyForm* pForm = m_pProperties->GetCurrentForm();
+        if (!pForm || !pForm->GetFormWindow()->IsShown()) return nullptr;
+        return dynamic_cast<Form*>(pForm);
+    }
+
+    // Puts the caret at the end of the edit and types the keys.
+    static void TypeInto(wxTextCtrl* pEdit, const char* keys) {
+        pEdit->SetFocus();
+        pEdit->SetInsertionPointEnd();
+        PumpEvents(30);
+        wxUIActionSimulator simulator;
+        simulator.Text(keys);
+        PumpEvents(60);
+    }
+    static void PressKey(wxWindow* pFocus, int nKey) {
+        pFocus->SetFocus();
+        PumpEvents(30);
+        wxUIActionSimulator simulator;
+        simulator.Char(nKey);
+        PumpEvents(60);
+    }
+
+    // The form as its widgets draw themselves, into an image of its own:
+    // what the screen shows may lag behind in the virtual display.
+    static void SaveScreenshot(wxWindow* pWindow, const std::string& name) {
+        const std::string artifacts = TestProgramFolder() + "/artifacts";
+        std::filesystem::create_directories(artifacts);
+        PumpEvents(100);
+        auto* pWidget = static_cast<GtkWidget*>(pWindow->GetHandle());
+        const wxSize size = pWindow->GetSize();
+        ASSERT_TRUE(pWidget && size.x > 0 && size.y > 0) << name;
+        cairo_surface_t* pSurface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, size.x, size.y);
+        cairo_t* pCairo = cairo_create(pSurface);
+        cairo_set_source_rgb(pCairo, 1, 1, 1);
+        cairo_paint(pCairo);
+        gtk_widget_draw(pWidget, pCairo);
+        cairo_destroy(pCairo);
+        const std::string path = artifacts + "/" + name + ".png";
+        EXPECT_EQ(cairo_surface_write_to_png(pSurface, path.c_str()), CAIRO_STATUS_SUCCESS) << path;
+        cairo_surface_destroy(pSurface);
+    }
+
+    QPropertyView* m_pProperties = nullptr;
+};
+
+}  // namespace zelk::testing
