@@ -89,7 +89,7 @@ void QContentEditForm::SetObject(QNode* pObject) {
     m_pEnabled->Bind(id, QP_ENABLED, GetWorkspaceTree());
     m_pEnabled->RefreshFromObject();
     m_pId->ChangeValue(ToWx(id.ToString()));
-    m_pName->Bind(id, QP_NAME, GetCaretItem());
+    m_pName->Bind(id, QP_NAME, SelectedTreeItem());
     m_pTitle->Bind(id, QP_TITLE);
     m_pKeywords->Bind(id, QP_TAGS);
     m_pKind->Bind(id, QP_CONTENT_KIND);
@@ -116,7 +116,7 @@ void QContentEditForm::EnableDataRows(bool bEnable) {
 
 void QContentEditForm::OnComboChanged(QControlEvent& event) {
     const long nControl = event.GetLParam();
-    QNode* pContent = GetCaretObject(QK_CONTENT);
+    QNode* pContent = SelectedObjectOfKind(QK_CONTENT);
     if (!pContent) return;
     if (nControl == IDC_KIND) {
         SetObject(pContent);
@@ -164,7 +164,7 @@ void QContentEditForm::OnPageCountLeft(wxFocusEvent& event) {
 }
 
 void QContentEditForm::RefreshPreview() {
-    auto* pContent = AsContent(GetCaretObject(QK_CONTENT));
+    auto* pContent = AsContent(SelectedObjectOfKind(QK_CONTENT));
     if (!pContent) return;
     std::u16string pagePath;
     std::vector<QNode*> objectPath;
@@ -175,7 +175,7 @@ void QContentEditForm::RefreshPreview() {
 }
 
 void QContentEditForm::OnSelectDataSet() {
-    auto* pContent = AsContent(GetCaretObject(QK_CONTENT));
+    auto* pContent = AsContent(SelectedObjectOfKind(QK_CONTENT));
     if (!pContent) return;
     QSite* pSite = FindSiteAbove(pContent->m_pParent);
     QClass* pDataClass =
@@ -200,9 +200,9 @@ void QContentEditForm::OnEditTemplate() { RunTemplateAction(QK_CONTENT, QTemplat
 void QContentEditForm::OnOpenTemplateFolder() { RunTemplateAction(QK_CONTENT, QTemplateAction::OpenFolder); }
 void QContentEditForm::OnOpenCss() { RunTemplateAction(QK_CONTENT, QTemplateAction::OpenStyleSheet); }
 
-void QContentEditForm::PlaceRows(int nWidth, int /*nHeight*/) {
+void QContentEditForm::LayOut(int nWidth, int /*nHeight*/) {
     const int W = nWidth;
-    const int R = kFormRowHeight;
+    const int R = QFORM_ROW_HEIGHT;
     const int T = kTitleWidth;
     Place(m_pEnabledTitle, 0, 0, T, R);
     Place(m_pEnabled, T, 0, W - 220, R);

@@ -70,7 +70,7 @@ public:
     wxSpinButton* GetPageCountSpin() const { return m_pPageCountSpin; }
 
 protected:
-    void PlaceRows(int nWidth, int nHeight) override;
+    void LayOut(int nWidth, int nHeight) override;
 
 private:
     void OnComboChanged(QControlEvent& event);

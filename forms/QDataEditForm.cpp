@@ -55,15 +55,15 @@ void QDataEditForm::SetObject(QNode* pObject) {
     if (!PassesBindingGate(pObject, QK_DATA)) return;
     const QObjectId id = pObject->GetId();
     m_pId->ChangeValue(ToWx(id.ToString()));
-    m_pName->Bind(id, QP_NAME, GetCaretItem());
+    m_pName->Bind(id, QP_NAME, SelectedTreeItem());
     m_pAccessName->Bind(id, QP_TITLE);
     m_pFile->Bind(id, QP_DATA_DATABASE);
     m_pFormat->Bind(id, QP_DATA_SOURCE);
 }
 
-void QDataEditForm::PlaceRows(int nWidth, int /*nHeight*/) {
+void QDataEditForm::LayOut(int nWidth, int /*nHeight*/) {
     const int W = nWidth;
-    const int R = kFormRowHeight;
+    const int R = QFORM_ROW_HEIGHT;
     const int T = kTitleWidth;
     PlaceTitledRows({{m_pIdTitle, m_pId}, {m_pNameTitle, m_pName}, {m_pAccessTitle, m_pAccessName}}, 0, T, W);
     Place(m_pFormatTitle, 0, 3 * R, T, R);

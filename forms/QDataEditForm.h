@@ -43,7 +43,7 @@ public:
     QComboBox* GetFormatCombo() const { return m_pFormat; }
 
 protected:
-    void PlaceRows(int nWidth, int nHeight) override;
+    void LayOut(int nWidth, int nHeight) override;
 
 private:
     QTitleFrame* m_pIdTitle = nullptr;

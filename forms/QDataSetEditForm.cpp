@@ -53,7 +53,7 @@ void QDataSetEditForm::SetObject(QNode* pObject) {
     if (!PassesBindingGate(pObject, QK_DATASET)) return;
     const QObjectId id = pObject->GetId();
     m_pId->ChangeValue(ToWx(id.ToString()));
-    m_pName->Bind(id, QP_NAME, GetCaretItem());
+    m_pName->Bind(id, QP_NAME, SelectedTreeItem());
     m_pAccessName->Bind(id, QP_TITLE);
     m_pKind->Bind(id, QP_DATASET_FILTER_KIND);
     ShowRecordCount();
@@ -66,12 +66,12 @@ std::u16string QDataSetEditForm::RecordCountText(const QDataSet& dataSet) {
 }
 
 void QDataSetEditForm::ShowRecordCount() {
-    if (const auto* pDataSet = AsDataSet(GetCaretObject(QK_DATASET)))
+    if (const auto* pDataSet = AsDataSet(SelectedObjectOfKind(QK_DATASET)))
         m_pRecordCount->ChangeValue(ToWx(RecordCountText(*pDataSet)));
 }
 
 void QDataSetEditForm::OnEditFilter() {
-    const auto* pDataSet = AsDataSet(GetCaretObject(QK_DATASET));
+    const auto* pDataSet = AsDataSet(SelectedObjectOfKind(QK_DATASET));
     if (!pDataSet) return;
     const std::uint32_t nKind = pDataSet->GetFilterKind();
     if (nKind & QDATASET_SQL)
@@ -83,7 +83,7 @@ void QDataSetEditForm::OnEditFilter() {
     ShowRecordCount();
 }
 
-void QDataSetEditForm::PlaceRows(int nWidth, int nHeight) {
+void QDataSetEditForm::LayOut(int nWidth, int nHeight) {
     const int W = nWidth;
     const int R = kRowHeight;
     const int T = kTitleWidth;

@@ -51,7 +51,7 @@ public:
     QRSList* GetRecordList() const { return m_pRecords; }
 
 protected:
-    void PlaceRows(int nWidth, int nHeight) override;
+    void LayOut(int nWidth, int nHeight) override;
 
 private:
     // Shows the record count of the data set selected in the tree.

@@ -24,24 +24,6 @@ namespace zelk {
 
 QTreeCtrl* GetWorkspaceTree() { return dynamic_cast<QTreeCtrl*>(g_workspace.m_pProjectTree); }
 
-wxTreeItemId GetCaretItem() {
-    QTreeCtrl* pTree = GetWorkspaceTree();
-    return pTree ? pTree->GetSelection() : wxTreeItemId();
-}
-
-QNode* GetCaretObject(std::int32_t nKind) {
-    QTreeCtrl* pTree = GetWorkspaceTree();
-    if (!pTree) return nullptr;
-    QNode* pObject = pTree->GetItemObject(pTree->GetSelection());
-    return pObject && pObject->m_nKind == nKind ? pObject : nullptr;
-}
-
-bool PassesBindingGate(const QNode* pObject, std::int32_t nKind) {
-    if (!pObject) return false;
-    const QNode* pCaret = GetCaretObject(nKind);
-    return pCaret && pCaret->GetId() == pObject->GetId();
-}
-
 QSite* FindSiteAbove(QNode* pObject) {
     for (QNode* p = pObject; p; p = p->m_pParent)
         if (QSite* pSite = AsSite(p)) return pSite;
@@ -65,7 +47,7 @@ void OpenInTextEditor(std::u16string_view path, bool bCheckFile) {
 }
 
 void RunTemplateAction(std::int32_t nKind, QTemplateAction action) {
-    QNode* pObject = GetCaretObject(nKind);
+    QNode* pObject = SelectedObjectOfKind(nKind);
     if (!pObject) return;
     const bool bPage = nKind == QK_PAGE;
     const std::u16string folder = bPage ? GetPageTemplateFolder(pObject) : GetContentTemplateFolder(pObject);
@@ -97,17 +79,8 @@ void MarkProjectModified() {
     if (g_workspace.m_pDocument) g_workspace.m_pDocument->SetModifiedFlag(true);
 }
 
-QEditFormPanel::QEditFormPanel(wxWindow* pParent)
-    : wxPanel(pParent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {
+QEditFormPanel::QEditFormPanel(wxWindow* pParent) : QPropertyFormBase(pParent, wxID_ANY, EnterKey::kSwallowed) {
     SetFont(GetControlFont());
-    Bind(wxEVT_SIZE, &QEditFormPanel::OnSize, this);
-    Bind(wxEVT_CHAR_HOOK, &QEditFormPanel::OnCharHook, this);
-}
-
-void QEditFormPanel::Place(wxWindow* pWindow, int x, int y, int nWidth, int nHeight) {
-    // A pane still too small for the row gives its controls no room rather
-    // than a negative size.
-    if (pWindow) pWindow->SetSize(x, y, std::max(nWidth, 0), std::max(nHeight, 0));
 }
 
 QTitleFrame* QEditFormPanel::MakeTitle(int nId, const char16_t* text) { return new QTitleFrame(this, nId, ToWx(text)); }
@@ -123,31 +96,6 @@ void QEditFormPanel::PlaceTitledRows(std::initializer_list<QTitledRow> rows, int
         Place(row.pField, nTitleWidth, y, nWidth - nTitleWidth, nRowHeight);
         y += nRowHeight;
     }
-}
-
-void QEditFormPanel::ControlsMade() {
-    m_bControlsMade = true;
-    const wxSize size = GetClientSize();
-    PlaceRows(size.x, size.y);
-}
-
-void QEditFormPanel::OnSize(wxSizeEvent& event) {
-    event.Skip();
-    if (!m_bControlsMade) return;
-    const wxSize size = GetClientSize();
-    PlaceRows(size.x, size.y);
-}
-
-// A form never closes and has no default button: Escape is dropped, and
-// Enter too, except in the one multi-line field where it breaks the line.
-void QEditFormPanel::OnCharHook(wxKeyEvent& event) {
-    const int nKey = event.GetKeyCode();
-    if (nKey == WXK_ESCAPE) return;
-    if (nKey == WXK_RETURN || nKey == WXK_NUMPAD_ENTER) {
-        if (m_pLineBreakField && wxWindow::FindFocus() == m_pLineBreakField) event.Skip();
-        return;
-    }
-    event.Skip();
 }
 
 }  // namespace zelk

@@ -1,15 +1,13 @@
 #pragma once
 // What the property forms of the pages, contents, data objects and data sets
-// share: a form is a captionless panel in the property pane that edits the
-// object selected in the project tree through its bound controls, binds only
-// when the object it is given is the tree's selected item, places its rows
-// at fixed pixel positions and lets neither Enter nor Escape do anything but
-// a line break in its multi-line field.
+// add to the common form base: titled rows of bound text fields, the buttons
+// that lead to a template's files, and the site and style sheet of an
+// object. Neither Enter nor Escape does anything there but a line break in
+// the form's multi-line field.
 
-#include "frame/QPaneForms.h"
+#include "forms/QPropertyFormBase.h"
 #include "model/QObjectId.h"
 
-#include <wx/panel.h>
 #include <wx/textctrl.h>
 #include <wx/treebase.h>
 
@@ -28,18 +26,8 @@ class QStringEdit;
 class QTitleFrame;
 class QTreeCtrl;
 
-// Height of a form row in pixels.
-inline constexpr int kFormRowHeight = 22;
-
 // The workspace's project tree; null when the frame has none.
 QTreeCtrl* GetWorkspaceTree();
-// The tree's selected item; invalid when there is none.
-wxTreeItemId GetCaretItem();
-// The object of the tree's selected item when it is of the kind; else null.
-QNode* GetCaretObject(std::int32_t nKind);
-// True when the object is the tree's selected item and of the kind: only
-// then does a form bind to it.
-bool PassesBindingGate(const QNode* pObject, std::int32_t nKind);
 
 // The nearest site at or above the object; null when none holds it.
 QSite* FindSiteAbove(QNode* pObject);
@@ -65,20 +53,12 @@ std::u16string GetTemplateStyleSheetPath(QNode* pObject);
 // object (the content's data set choice is kept that way).
 void MarkProjectModified();
 
-// The base of the four forms: the panel, its place in the pane and the key
-// filter. A derived form makes its controls and lays them out in PlaceRows.
-class QEditFormPanel : public wxPanel, public QPropertyForm {
+// The base of the four forms: the common form base with Enter swallowed
+// outside the multi-line field, the control font, and titled rows. A
+// derived form makes its controls and lays them out in LayOut.
+class QEditFormPanel : public QPropertyFormBase {
 public:
     explicit QEditFormPanel(wxWindow* pParent);
-
-    wxWindow* GetFormWindow() override { return this; }
-
-    // The multi-line field in which Enter makes a line break; null when
-    // Enter does nothing anywhere.
-    void SetLineBreakField(wxWindow* pField) { m_pLineBreakField = pField; }
-
-    // Puts the window at the place given (a null window is skipped).
-    static void Place(wxWindow* pWindow, int x, int y, int nWidth, int nHeight);
 
 protected:
     // The controls every form has: a row title, and a text field (centred
@@ -92,20 +72,7 @@ protected:
         wxWindow* pField;
     };
     static void PlaceTitledRows(std::initializer_list<QTitledRow> rows, int y, int nTitleWidth, int nWidth,
-                                int nRowHeight = kFormRowHeight);
-
-    // Lays the rows out for the client size; called on every resize once
-    // the controls exist.
-    virtual void PlaceRows(int nWidth, int nHeight) = 0;
-    // Called by the derived constructor after its controls exist.
-    void ControlsMade();
-
-private:
-    void OnSize(wxSizeEvent& event);
-    void OnCharHook(wxKeyEvent& event);
-
-    wxWindow* m_pLineBreakField = nullptr;
-    bool m_bControlsMade = false;
+                                int nRowHeight = QFORM_ROW_HEIGHT);
 };
 
 }  // namespace zelk

@@ -42,7 +42,7 @@ QPageEditForm::QPageEditForm(wxWindow* pParent) : QEditFormPanel(pParent) {
     m_pSummaryTitle = MakeTitle(IDC_SUMMARY_TITLE, u"ページ概要");
     m_pSummary = MakeEdit(IDC_SUMMARY, wxTE_MULTILINE);
     m_pOpenCss = new QButton(this, IDC_OPEN_CSS, ToWx(u"CSSを開く"));
-    SetLineBreakField(m_pSummary);
+    SetMultiLineEdit(m_pSummary);
 
     // The enabled row is not offered for pages; its box is bound all the
     // same.
@@ -66,7 +66,7 @@ void QPageEditForm::SetObject(QNode* pObject) {
     m_pEnabled->Bind(id, QP_ENABLED, GetWorkspaceTree());
     m_pEnabled->RefreshFromObject();
     m_pId->ChangeValue(ToWx(id.ToString()));
-    m_pName->Bind(id, QP_NAME, GetCaretItem());
+    m_pName->Bind(id, QP_NAME, SelectedTreeItem());
     m_pTitle->Bind(id, QP_TITLE);
     m_pKeywords->Bind(id, QP_TAGS);
     m_pFile->Bind(id, QP_PAGE_FILE);
@@ -79,9 +79,9 @@ void QPageEditForm::OnEditTemplate() { RunTemplateAction(QK_PAGE, QTemplateActio
 void QPageEditForm::OnOpenTemplateFolder() { RunTemplateAction(QK_PAGE, QTemplateAction::OpenFolder); }
 void QPageEditForm::OnOpenCss() { RunTemplateAction(QK_PAGE, QTemplateAction::OpenStyleSheet); }
 
-void QPageEditForm::PlaceRows(int nWidth, int nHeight) {
+void QPageEditForm::LayOut(int nWidth, int nHeight) {
     const int W = nWidth;
-    const int R = kFormRowHeight;
+    const int R = QFORM_ROW_HEIGHT;
     const int T = kTitleWidth;
     Place(m_pEnabledTitle, 0, 0, T, R);
     Place(m_pEnabled, T, 0, W - 200, R);

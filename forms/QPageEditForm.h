@@ -52,7 +52,7 @@ public:
     QCheckButton* GetEnabledButton() const { return m_pEnabled; }
 
 protected:
-    void PlaceRows(int nWidth, int nHeight) override;
+    void LayOut(int nWidth, int nHeight) override;
 
 private:
     QTitleFrame* m_pEnabledTitle = nullptr;

@@ -80,7 +80,7 @@ void QPropertyFormBase::ControlsMade() {
 }
 
 void QPropertyFormBase::Place(wxWindow* pControl, int x, int y, int nWidth, int nHeight) {
-    pControl->SetSize(x, y, std::max(nWidth, 0), std::max(nHeight, 0));
+    if (pControl) pControl->SetSize(x, y, std::max(nWidth, 0), std::max(nHeight, 0));
 }
 
 void QPropertyFormBase::OnCharHook(wxKeyEvent& event) {

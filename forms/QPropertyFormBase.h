@@ -57,8 +57,8 @@ protected:
     virtual void LayOut(int nWidth, int nHeight) = 0;
     // Marks the controls made, so that sizing lays them out.
     void ControlsMade();
-    // Places a control of the layout; a size the form is too small for
-    // becomes 0.
+    // Places a control of the layout (a null one is skipped); a size the
+    // form is too small for becomes 0.
     static void Place(wxWindow* pControl, int x, int y, int nWidth, int nHeight);
 
 private:
