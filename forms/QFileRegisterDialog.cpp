@@ -8,7 +8,6 @@
 #include "frame/controls/QToolBar.h"
 #include "model/QSite.h"
 #include "model/QUserFolderMirror.h"
-#include "model/QWorkspace.h"
 #include "model/util/FileUtil.h"
 #include "model/util/PathForm.h"
 
@@ -41,9 +40,6 @@ std::u16string WithoutCarriageReturns(std::u16string text) {
 // A folder as the user reads and types it, with "/".
 wxString ShownPath(const std::u16string& folder) { return wxString::FromUTF8(ToFsPath(folder).string()); }
 
-// Windows 2000 had no thumbnail view: its third button showed large icons.
-bool ThirdButtonShowsIcons() { return g_workspace.m_nOsVersion == 1; }
-
 }  // namespace
 
 QFileRegisterDialog::QFileRegisterDialog(wxWindow* pParent)
@@ -64,11 +60,12 @@ void QFileRegisterDialog::Setup(QSite* pSite, std::u16string_view description, s
 }
 
 int QFileRegisterDialog::ShowModal() {
-    if (!m_bStarted) InitDialog();
+    InitDialog();
     return wxDialog::ShowModal();
 }
 
 void QFileRegisterDialog::InitDialog() {
+    if (m_bStarted) return;
     m_bStarted = true;
     if (m_strDescription.empty()) m_strDescription = kDefaultDescription;
     if (m_strSiteFolder.empty()) {
@@ -140,17 +137,6 @@ void QFileRegisterDialog::PlaceControls() {
     m_pClose->SetSize(R - 100, B - 28, 90, 24);
 }
 
-std::u16string QFileRegisterDialog::TipText(int nIndex) {
-    switch (nIndex) {
-        case 0: return u"戻る";
-        case 1: return u"上のフォルダへ";
-        case 2: return ThirdButtonShowsIcons() ? u"アイコン表示" : u"縮小版表示";
-        case 3: return u"小さいアイコン表示";
-        case 4: return u"詳細表示";
-        default: return {};
-    }
-}
-
 void QFileRegisterDialog::OnButtonClicked(QControlEvent& event) {
     const bool bSite = event.GetLParam() == IDC_SITE_TOOLBAR;
     if (!bSite && event.GetLParam() != IDC_LOCAL_TOOLBAR) return;
@@ -168,16 +154,8 @@ void QFileRegisterDialog::OnButtonClicked(QControlEvent& event) {
                 if (GetSpecialFolderPath(CSIDL_DESKTOPDIRECTORY, desktop)) view->Navigate(desktop);
             }
             break;
-        case 2:
-            view->SetViewMode(ThirdButtonShowsIcons() ? QFOLDER_VIEW_LARGE_ICONS : QFOLDER_VIEW_THUMBNAILS);
-            break;
-        case 3:
-            view->SetViewMode(QFOLDER_VIEW_SMALL_ICONS);
-            break;
-        case 4:
-            view->SetViewMode(QFOLDER_VIEW_DETAILS);
-            break;
         default:
+            view->SetViewMode(FolderToolBarMode(static_cast<int>(event.GetWParam())));
             break;
     }
 }
@@ -187,7 +165,7 @@ void QFileRegisterDialog::OnButtonHover(QControlEvent& event) {
                     : event.GetLParam() == IDC_LOCAL_TOOLBAR ? m_pLocalBar
                                                              : nullptr;
     if (!bar) return;
-    const wxString tip = ToWx(TipText(static_cast<int>(event.GetWParam())));
+    const wxString tip = ToWx(FolderToolBarTip(static_cast<int>(event.GetWParam())));
     if (bar->GetToolTipText() != tip) bar->SetToolTip(tip);
 }
 

@@ -62,8 +62,6 @@ public:
     wxTextCtrl* GetLocalPathEdit() const { return m_pLocalPath; }
     wxTextCtrl* GetDescriptionEdit() const { return m_pDescription; }
     const std::u16string& GetSiteFolder() const { return m_strSiteFolder; }
-    // The tip a tool bar shows for its button.
-    static std::u16string TipText(int nIndex);
 
     // What the close button does: mirrors the user folder, then ends.
     void Close();

@@ -3,6 +3,7 @@
 #include "frame/WxText.h"
 #include "frame/controls/BgraBitmap.h"
 #include "frame/controls/QControlMessages.h"
+#include "model/QWorkspace.h"
 #include "model/util/FileUtil.h"
 #include "model/util/PathForm.h"
 #include "model/util/QNotifier.h"
@@ -123,6 +124,26 @@ private:
 };
 
 }  // namespace
+
+int FolderToolBarMode(int nButton) {
+    switch (nButton) {
+        case 2: return g_workspace.m_nOsVersion == 1 ? QFOLDER_VIEW_LARGE_ICONS : QFOLDER_VIEW_THUMBNAILS;
+        case 3: return QFOLDER_VIEW_SMALL_ICONS;
+        case 4: return QFOLDER_VIEW_DETAILS;
+        default: return 0;
+    }
+}
+
+std::u16string FolderToolBarTip(int nButton) {
+    switch (nButton) {
+        case 0: return u"戻る";
+        case 1: return u"上のフォルダへ";
+        case 2: return g_workspace.m_nOsVersion == 1 ? u"アイコン表示" : u"縮小版表示";
+        case 3: return u"小さいアイコン表示";
+        case 4: return u"詳細表示";
+        default: return {};
+    }
+}
 
 QFolderView::QFolderView(wxWindow* pParent, wxWindowID id, const wxPoint& pos, const wxSize& size)
     : wxPanel(pParent, id, pos, size, wxTAB_TRAVERSAL | wxBORDER_NONE), m_watch(this) {

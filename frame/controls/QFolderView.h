@@ -42,6 +42,14 @@ inline constexpr int QFOLDER_VIEW_SMALL_ICONS = 2;
 inline constexpr int QFOLDER_VIEW_DETAILS = 4;
 inline constexpr int QFOLDER_VIEW_THUMBNAILS = 5;
 
+// The folder tool bar that the dialogs with a folder panel share: five
+// buttons, back, up and three view modes. The third shows thumbnails, or
+// large icons under the Windows 2000 code of the workspace (m_nOsVersion
+// 1), which had no thumbnail view. The mode of a button (0 for back and
+// up) and its tip text ("" for any other index).
+int FolderToolBarMode(int nButton);
+std::u16string FolderToolBarTip(int nButton);
+
 // Side of a thumbnail cell in pixels.
 inline constexpr int QFOLDER_THUMBNAIL_SIZE = 96;
 

@@ -334,10 +334,10 @@ TEST_F(RegisterDialog, ToolBarsMoveAndSwitchModesWithinTheRoot) {
         EXPECT_EQ(m_pDialog->GetLocalView()->GetViewMode(), c.nMode) << c.nButton;
     }
     EXPECT_EQ(view->GetViewMode(), QFOLDER_VIEW_LARGE_ICONS);
-    EXPECT_EQ(Utf8(QFileRegisterDialog::TipText(2)), "縮小版表示");
+    EXPECT_EQ(Utf8(FolderToolBarTip(2)), "縮小版表示");
     // The Windows 2000 code has icons in place of thumbnails.
     g_workspace.m_nOsVersion = 1;
-    EXPECT_EQ(Utf8(QFileRegisterDialog::TipText(2)), "アイコン表示");
+    EXPECT_EQ(Utf8(FolderToolBarTip(2)), "アイコン表示");
     Click(m_pDialog->GetLocalToolBar(), 2);
     EXPECT_EQ(m_pDialog->GetLocalView()->GetViewMode(), QFOLDER_VIEW_LARGE_ICONS);
     g_workspace.m_nOsVersion = 0;
