@@ -321,8 +321,11 @@ void QFolderView::OnThumbnail(QThumbnailLoader::Result result) {
     if (image < 0) image = kImageBroken;
     entry.m_nThumbnail = image == kImageBroken ? ThumbnailState::Failed : ThumbnailState::Ready;
     entry.m_nThumbnailImage = image;
-    const long item = FindItem(entry.m_strName);
-    if (item >= 0 && m_nViewMode == QFOLDER_VIEW_THUMBNAILS) m_pList->SetItemImage(item, image);
+    // Items are listed in the order of the entries, so the key is the item.
+    const long item = static_cast<long>(result.m_nKey);
+    if (m_nViewMode == QFOLDER_VIEW_THUMBNAILS && item < m_pList->GetItemCount() &&
+        static_cast<long>(m_pList->GetItemData(item)) == item)
+        m_pList->SetItemImage(item, image);
 }
 
 std::u16string QFolderView::PathOf(const Entry& entry) const {

@@ -23,6 +23,7 @@
 #include <wx/dnd.h>
 #include <wx/image.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <map>
@@ -161,6 +162,20 @@ TEST_F(PanelHost, PasteLandsInTheShownFolderAndAsksBeforeOverwriting) {
     m_notices.Answer(QID_YES);
     m_pSite->PasteFromClipboard();
     EXPECT_EQ(ReadBytes(m_temp / u"site\\a.png"), "new a");
+}
+
+TEST_F(PanelHost, KeysCopyAndPasteThroughTheClipboard) {
+    m_pLocal->SelectNames({u"b.txt"});
+    wxUIActionSimulator keys;
+    m_pLocal->GetList()->SetFocus();
+    PumpEvents(50);
+    keys.Char('c', wxMOD_CONTROL);
+    PumpEvents(50);
+    m_pSite->GetList()->SetFocus();
+    PumpEvents(50);
+    keys.Char('v', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(m_temp.FsPath() / "site" / "b.txt"); }, 2000));
+    EXPECT_EQ(ReadBytes(m_temp / u"site\\b.txt"), "b");
 }
 
 TEST_F(PanelHost, DropsFromOutsideLandInTheShownFolder) {
@@ -334,6 +349,10 @@ TEST_F(RegisterDialog, ToolBarsMoveAndSwitchModesWithinTheRoot) {
         EXPECT_EQ(m_pDialog->GetLocalView()->GetViewMode(), c.nMode) << c.nButton;
     }
     EXPECT_EQ(view->GetViewMode(), QFOLDER_VIEW_LARGE_ICONS);
+    // Hovering a button puts its tip on the bar.
+    QControlEvent hover(QM_BUTTON_HOVER, 4, QFileRegisterDialog::IDC_LOCAL_TOOLBAR);
+    m_pDialog->GetEventHandler()->ProcessEvent(hover);
+    EXPECT_EQ(Utf8(FromWx(m_pDialog->GetLocalToolBar()->GetToolTipText())), "詳細表示");
     EXPECT_EQ(Utf8(FolderToolBarTip(2)), "縮小版表示");
     // The Windows 2000 code has icons in place of thumbnails.
     g_workspace.m_nOsVersion = 1;
