@@ -87,6 +87,9 @@ public:
     // The full paths of the selected items; true when there is at least one.
     bool GetSelectedPaths(std::vector<std::u16string>& paths) const;
     std::vector<std::u16string> GetSelectedPaths() const override;
+    // What the core's GetShellViewSelection (model/util/QShellServices.h)
+    // takes for this panel.
+    void* GetShellViewHandle() { return static_cast<QPathSelectionSource*>(this); }
     // Selects the items of these names (only those), for the user to see
     // what was just copied.
     void SelectNames(const std::vector<std::u16string>& names);

@@ -134,6 +134,17 @@ TEST_F(PanelHost, SeveralItemsSelectAndTheDialogHearsOfIt) {
     EXPECT_EQ(Utf8(paths[1]), Here("local/b.txt"));
     EXPECT_GE(m_nSelected[11], 2);
     EXPECT_EQ(m_nSelected[12], 0);
+
+    // The core asks for the selected files through the shell services:
+    // folders are left out.
+    QWxShellServices services;
+    SetShellServices(&services);
+    m_pSite->SelectNames({u"a.png", u"image"});
+    std::vector<std::u16string> files;
+    EXPECT_TRUE(GetShellViewSelection(m_pSite->GetShellViewHandle(), files));
+    SetShellServices(nullptr);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(Utf8(files[0]), Here("site/a.png"));
 }
 
 TEST_F(PanelHost, PasteLandsInTheShownFolderAndAsksBeforeOverwriting) {
