@@ -189,7 +189,7 @@ void QFileRegisterDialog::MirrorSiteFolder() {
     if (m_pSite) MirrorUserFolder(*m_pSite);
 }
 
-void QFileRegisterDialog::Close() {
+void QFileRegisterDialog::Finish() {
     MirrorSiteFolder();
     if (IsModal())
         EndModal(wxID_OK);
@@ -197,8 +197,8 @@ void QFileRegisterDialog::Close() {
         Hide();
 }
 
-void QFileRegisterDialog::OnOK(wxCommandEvent&) { Close(); }
+void QFileRegisterDialog::OnOK(wxCommandEvent&) { Finish(); }
 
-void QFileRegisterDialog::OnCloseWindow(wxCloseEvent&) { Close(); }
+void QFileRegisterDialog::OnCloseWindow(wxCloseEvent&) { Finish(); }
 
 }  // namespace zelk

@@ -63,8 +63,9 @@ public:
     wxTextCtrl* GetDescriptionEdit() const { return m_pDescription; }
     const std::u16string& GetSiteFolder() const { return m_strSiteFolder; }
 
-    // What the close button does: mirrors the user folder, then ends.
-    void Close();
+    // What the close button (and closing the window) does: mirrors the
+    // user folder, then ends the dialog.
+    void Finish();
 
 private:
     void PlaceControls();

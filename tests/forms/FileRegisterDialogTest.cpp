@@ -324,7 +324,13 @@ TEST_F(RegisterDialog, CopiesIntoTheUserFolderAndMirrorsThemOnClose) {
     ASSERT_TRUE(m_pDialog->GetSiteView()->PasteFromClipboard());
     EXPECT_EQ(ReadBytes(user + u"\\photo.jpg"), "jpeg");
     EXPECT_FALSE(fs::exists(ToFsPath(GetSitePreviewUserFolder(m_site) + u"\\photo.jpg")));
-    m_pDialog->Close();
+    // "終了".
+    wxWindow* close = m_pDialog->FindWindow(wxID_OK);
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(Utf8(FromWx(close->GetLabel())), "終了");
+    wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+    click.SetEventObject(close);
+    close->GetEventHandler()->ProcessEvent(click);
     EXPECT_EQ(ReadBytes(GetSitePreviewUserFolder(m_site) + u"\\photo.jpg"), "jpeg");
 }
 
