@@ -267,27 +267,6 @@ bool ReadUserDir(const fs::path& home, const char* key, fs::path& out) {
     return found;
 }
 
-bool CopyOneFile(std::u16string_view source, std::u16string_view destination) {
-    struct stat info {};
-    PosixFile in = PosixFile::OpenRegular(source, info);
-    if (!in.IsOpen()) return false;
-    PosixFile out = PosixFile::Create(destination, info.st_mode & 0777);
-    if (!out.IsOpen()) return false;
-    std::string buffer(1 << 16, '\0');
-    for (;;) {
-        const long long n = in.Read(buffer.data(), buffer.size());
-        if (n < 0) return false;
-        if (n == 0) break;
-        if (!out.WriteAll(std::string_view(buffer.data(), static_cast<size_t>(n)))) return false;
-        if (static_cast<size_t>(n) < buffer.size()) break;
-    }
-    // A copy keeps the source's last-write time, so that time-stamp checks
-    // (compiled scripts beside their sources) see the copy as the original.
-    const struct timespec times[2] = {{0, UTIME_NOW}, info.st_mtim};
-    ::futimens(out.Descriptor(), times);
-    return out.Close();
-}
-
 }  // namespace
 
 // ---- Path and folder queries --------------------------------------------
@@ -549,6 +528,50 @@ bool IsFileOlder(std::u16string_view a, std::u16string_view b) {
     return GetFileWriteTime(a, timeA) && GetFileWriteTime(b, timeB) && timeA < timeB;
 }
 
+// A failed copy must never leave a half-written file where the reader
+// expects a whole one, nor spoil an earlier copy: the bytes go to a
+// temporary file beside the destination, which is renamed over it only
+// when complete.
+bool CopyFileThroughTemporary(std::u16string_view source, std::u16string_view destination) {
+    struct stat info {};
+    PosixFile in = PosixFile::OpenRegular(source, info);
+    if (!in.IsOpen()) return false;
+    const fs::path target = ToFsPath(destination);
+    if (target.filename().empty()) return false;
+    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".copy-XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) return false;
+    PosixFile out(fd);
+    auto fail = [&]() {
+        out.Close();
+        ::unlink(pattern.c_str());
+        return false;
+    };
+    // mkstemp makes the file private; the copy gets the source's permissions.
+    ::fchmod(out.Descriptor(), info.st_mode & 0777);
+    std::string buffer(1 << 16, '\0');
+    for (;;) {
+        const long long n = in.Read(buffer.data(), buffer.size());
+        if (n < 0) return fail();
+        if (n == 0) break;
+        if (!out.WriteAll(std::string_view(buffer.data(), static_cast<size_t>(n)))) return fail();
+        if (static_cast<size_t>(n) < buffer.size()) break;
+    }
+    // A copy keeps the source's last-write time, so that time-stamp checks
+    // (compiled scripts beside their sources) see the copy as the original.
+    const struct timespec times[2] = {{0, UTIME_NOW}, info.st_mtim};
+    ::futimens(out.Descriptor(), times);
+    if (!out.Close()) {
+        ::unlink(pattern.c_str());
+        return false;
+    }
+    if (::rename(pattern.c_str(), target.c_str()) != 0) {
+        ::unlink(pattern.c_str());
+        return false;
+    }
+    return true;
+}
+
 int CopyFolderIfChanged(std::u16string_view destination, std::u16string_view source) {
     const std::u16string from(TrimTrailingSeparators(source));
     const std::u16string to(TrimTrailingSeparators(destination));
@@ -572,7 +595,7 @@ int CopyFolderIfChanged(std::u16string_view destination, std::u16string_view sou
     for (const auto& file : files) {
         const std::u16string target = mapped(file);
         if (PathExists(target) && IsSameFileContent(file, target)) continue;
-        if (CopyOneFile(file, target)) ++copied;
+        if (CopyFileThroughTemporary(file, target)) ++copied;
     }
     return copied;
 }

@@ -129,6 +129,14 @@ bool IsSameFileContent(std::u16string_view a, std::u16string_view b);
 // strictly earlier than b's.
 bool IsFileOlder(std::u16string_view a, std::u16string_view b);
 
+// Copies one regular file (links followed) to the destination path through
+// a temporary file in the destination's folder, renamed into place when
+// complete: an existing destination is replaced whole or left as it was,
+// never half-written. The copy keeps the source's permissions and
+// last-write time. false when the source is not a readable regular file or
+// anything fails.
+bool CopyFileThroughTemporary(std::u16string_view source, std::u16string_view destination);
+
 // Mirrors the source tree into the destination: makes the missing folders
 // and copies every file that is missing there or whose bytes differ (the copy
 // keeps the source's last-write time). Files only in the destination stay.
