@@ -266,10 +266,10 @@ TEST_F(FilterTextTest, ConditionsBecomeTextsThatSelectTheProducts) {
          {u"104", u"102", u"103", u"101", u"105"}},
         {"two sorts, the last decides",
          [](QDataSetQuery& q) {
-             SetSort(q, 0, false, u"商品名");
+             SetSort(q, 0, false, u"商品ID");
              SetSort(q, 1, true, u"価格");
          },
-         u" ↑商品名 ↓価格;", {u"104", u"102", u"103", u"101", u"105"}},
+         u" ↑商品ID ↓価格;", {u"104", u"102", u"103", u"101", u"105"}},
         {"keywords with OR after a full-width blank", [](QDataSetQuery& q) { SetKeywords(q, 0, u"赤\u3000OR 青"); },
          u"(商品名 @ \"赤\" || 商品名 @ \"青\");", {u"101", u"102", u"103"}},
         {"negated keyword", [](QDataSetQuery& q) { SetKeywords(q, 0, u"!赤"); }, u"(商品名 !@ \"赤\");",
@@ -349,6 +349,17 @@ TEST_F(FilterTextTest, ConditionsBecomeTextsThatSelectTheProducts) {
         EXPECT_EQ(Utf8(builder.GetText()), Utf8(c.text));
         EXPECT_EQ(Evaluate(builder.GetText()), c.ids);
     }
+
+    // Sort parts follow one another, each with its own blank. The shipped
+    // definition loads 商品名 as a column without sort ranks, so its key
+    // leaves the price order as it is.
+    QDataSetQuery& query = DefaultQuery();
+    SetSort(query, 0, false, u"価格");
+    SetSort(query, 1, true, u"商品名");
+    QFilterTextBuilder builder;
+    ASSERT_TRUE(builder.Build(query));
+    EXPECT_EQ(Utf8(builder.GetText()), Utf8(u" \u2191価格 \u2193商品名;"));
+    EXPECT_EQ(Evaluate(builder.GetText()), (Ids{u"105", u"101", u"103", u"102", u"104"}));
 }
 
 // The fragments the filter editor stores for the genre, shop and maker
