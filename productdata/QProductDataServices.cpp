@@ -2,6 +2,7 @@
 
 #include "model/QWorkspace.h"
 #include "model/util/QNotifier.h"
+#include "productdata/QFilterTextBuilder.h"
 #include "productdata/QProductDatabase.h"
 
 namespace zelk {
@@ -16,7 +17,7 @@ bool QProductDataServices::GetResultField(QDataSet&, int, int, std::u16string_vi
     return false;
 }
 
-bool QProductDataServices::BuildFilterText(QDataSetQuery&) { return false; }
+bool QProductDataServices::BuildFilterText(QDataSetQuery& query) { return BuildQueryFilterText(query); }
 
 void QProductDataServices::UpdateMarkedRecordLists(QDataSet&) {}
 
