@@ -140,15 +140,6 @@ std::u16string_view TrimView(std::u16string_view text, std::u16string_view set) 
     return text.substr(begin, end - begin + 1);
 }
 
-void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
-    if (from.empty()) return;
-    size_t pos = 0;
-    while ((pos = text.find(from, pos)) != std::u16string::npos) {
-        text.replace(pos, from.size(), to);
-        pos += to.size();
-    }
-}
-
 // The decimal form of a value, as Format("%d") writes it; scripts print
 // numbers on every line of a product list, so it is written directly.
 void AppendDecimal(std::u16string& out, int32_t value) {

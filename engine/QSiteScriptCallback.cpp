@@ -34,20 +34,6 @@ using namespace std::string_view_literals;
 
 constexpr std::u16string_view kHtmlExtension = u".html";
 
-void ReplaceAll(std::u16string& text, std::u16string_view search, std::u16string_view replacement) {
-    if (search.empty()) return;
-    std::u16string out;
-    std::size_t from = 0;
-    for (std::size_t at = FindText(text, search); at != std::u16string::npos; at = FindText(text, search, from)) {
-        out.append(text, from, at - from);
-        out.append(replacement);
-        from = at + search.size();
-    }
-    if (from == 0) return;
-    out.append(text, from, std::u16string::npos);
-    text = std::move(out);
-}
-
 // Every "\\" made "\", in one pass ("\\\" leaves "\\").
 std::u16string CollapseOnce(std::u16string text) {
     ReplaceAll(text, u"\\\\", u"\\");

@@ -37,13 +37,9 @@ bool EqualsNameCase(std::u16string_view a, std::u16string_view b) {
     return true;
 }
 
-std::u16string ReplaceAll(std::u16string text, std::u16string_view from, std::u16string_view to) {
-    if (from.empty()) return text;
-    size_t at = 0;
-    while ((at = text.find(from, at)) != std::u16string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
+// The text with every occurrence replaced, for building marker names.
+std::u16string Replaced(std::u16string text, std::u16string_view from, std::u16string_view to) {
+    ReplaceAll(text, from, to);
     return text;
 }
 
@@ -122,11 +118,11 @@ bool QCachedFile::ScanMarkers() {
         if (matched.find(kBlockStartClose) != std::u16string::npos) {
             // A block: it ends with the first end marker of its name in the
             // whole text, which must not stand before the start marker.
-            const std::u16string endMarker = ReplaceAll(matched, kBlockStart, kBlockEnd);
+            const std::u16string endMarker = Replaced(matched, kBlockStart, kBlockEnd);
             const size_t q = text.find(endMarker);
             if (q != std::u16string::npos && q >= at) {
                 QTemplateMarker marker;
-                marker.m_strName = ReplaceAll(ReplaceAll(matched, kMarkerOpen, u""), kBlockStartClose, u"");
+                marker.m_strName = Replaced(Replaced(matched, kMarkerOpen, u""), kBlockStartClose, u"");
                 marker.m_nStart = p;
                 marker.m_nEnd = static_cast<int32_t>(q + endMarker.size());
                 m_markers.push_back(std::move(marker));
@@ -136,7 +132,7 @@ bool QCachedFile::ScanMarkers() {
             std::u16string withDefault;
             if (buffer.Find(p, withDefault, matched + u"(*)") == p) {
                 QTemplateMarker marker;
-                marker.m_strName = ReplaceAll(ReplaceAll(matched, kMarkerOpen, u""), kMarkerClose, u"");
+                marker.m_strName = Replaced(Replaced(matched, kMarkerOpen, u""), kMarkerClose, u"");
                 marker.m_nStart = p;
                 marker.m_nEnd = static_cast<int32_t>(at + withDefault.size());
                 m_markers.push_back(std::move(marker));

@@ -14,12 +14,6 @@ constexpr char16_t kBlank = u' ';
 constexpr char16_t kWideBlank = u'\u3000';
 constexpr char16_t kSelectedMark = u'●';
 
-void ReplaceAll(std::u16string& text, std::u16string_view search, std::u16string_view replacement) {
-    for (std::size_t nPos = text.find(search); nPos != std::u16string::npos;
-         nPos = text.find(search, nPos + replacement.size()))
-        text.replace(nPos, search.size(), replacement);
-}
-
 bool Contains(std::u16string_view text, std::u16string_view search) {
     return text.find(search) != std::u16string_view::npos;
 }

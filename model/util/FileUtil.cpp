@@ -30,20 +30,6 @@ constexpr int kMaxTreeDepth = 256;
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
-void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
-    std::u16string out;
-    size_t pos = 0;
-    for (;;) {
-        const size_t at = text.find(from, pos);
-        if (at == std::u16string::npos) break;
-        out.append(text, pos, at - pos);
-        out.append(to);
-        pos = at + from.size();
-    }
-    out.append(text, pos, std::u16string::npos);
-    text = std::move(out);
-}
-
 std::u16string WithSlashesAsBackslashes(std::u16string_view path) {
     std::u16string out(path);
     std::replace(out.begin(), out.end(), u'/', u'\\');

@@ -10,6 +10,22 @@ namespace zelk {
 
 // ---- Splitting ----------------------------------------------------------
 
+void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to) {
+    if (from.empty()) return;
+    std::size_t at = text.find(from);
+    if (at == std::u16string::npos) return;
+    std::u16string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    for (; at != std::u16string::npos; at = text.find(from, pos)) {
+        out.append(text, pos, at - pos);
+        out.append(to);
+        pos = at + from.size();
+    }
+    out.append(text, pos, std::u16string::npos);
+    text = std::move(out);
+}
+
 int SplitString(std::vector<std::u16string>& list, std::u16string_view text,
                 std::u16string_view separator) {
     if (separator.empty()) {

@@ -31,6 +31,12 @@ int SplitString(std::vector<std::u16string>& list, std::u16string_view text,
 int SplitOutsideQuotes(std::u16string_view text, std::vector<std::u16string>& list,
                        char16_t separator);
 
+// ---- Replacing ----------------------------------------------------------
+
+// Replaces every occurrence of from, left to right and without overlaps, in
+// time linear in the text; an empty from replaces nothing.
+void ReplaceAll(std::u16string& text, std::u16string_view from, std::u16string_view to);
+
 // ---- Numbers ------------------------------------------------------------
 
 // The value 0..9 of a decimal digit of any script of the Basic Multilingual

@@ -66,6 +66,28 @@ TEST(SplitOutsideQuotes, RestIsAppendedToANonEmptyList) {
     EXPECT_EQ(list, (List{u"earlier", u"abc"}));
 }
 
+// Every occurrence, left to right, without overlaps; a replacement that
+// holds the searched text is not searched again; an empty search is no-op.
+TEST(ReplaceAll, ReplacesEveryOccurrenceOnce) {
+    struct Case {
+        std::u16string text, from, to, expected;
+    };
+    const Case cases[] = {
+        {u"a\\\\b\\\\\\c", u"\\\\", u"\\", u"a\\b\\\\c"},
+        {u"aaa", u"a", u"aa", u"aaaaaa"},
+        {u"aaaa", u"aa", u"b", u"bb"},
+        {u"http://x//y", u"//", u"/", u"http:/x/y"},
+        {u"商品::名::", u"::", u"", u"商品名"},
+        {u"abc", u"", u"x", u"abc"},
+        {u"", u"a", u"b", u""},
+        {u"abc", u"d", u"e", u"abc"},
+    };
+    for (Case c : cases) {
+        ReplaceAll(c.text, c.from, c.to);
+        EXPECT_EQ(c.text, c.expected);
+    }
+}
+
 TEST(ParseSignedDecimal, AcceptsOnlyAnOptionalMinusAndDigits) {
     struct Case {
         std::u16string text;
