@@ -26,6 +26,8 @@ inline constexpr std::int32_t QJS_NO_SOURCE_FILE = -2;    // the source CSV file
 inline constexpr std::int32_t QJS_NO_DATABASE_FILE = -3;  // the product database does not exist
 inline constexpr std::int32_t QJS_BAD_COLUMN_COUNT = -4;  // a column count below 1
 inline constexpr std::int32_t QJS_SOURCE_NOT_RECORDED = -5;
+inline constexpr std::int32_t QJS_DATABASE_UNREADABLE = -6;  // the product database or its table cannot be read
+inline constexpr std::int32_t QJS_LISTS_NOT_WRITTEN = -7;    // a list file could not be written
 
 // Phases of the conversion job.
 inline constexpr std::int32_t QJP_CONVERT_STARTED = 0;

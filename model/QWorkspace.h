@@ -2,20 +2,21 @@
 // QWorkspace is the program's single global object, g_workspace: it exists
 // before the frame starts and after it ends, and holds everything that
 // outlives one project: the root folder, the project root, the genre tree,
-// the settings values, the data-source list, the status of a background job
+// the shop and maker lists, the settings values, the data-source list, the status of a background job
 // and the state of the progress window.
 //
 // Things that belong to the window layer (the document, the project tree
 // control, the tree icons, the progress window) are reached through small
 // interfaces the frame implements; the workspace never owns them. The
-// product databases and the shop and maker lists belong to the product-data
-// layer (QProductData.h).
+// product databases belong to the product-data layer (QProductData.h), which
+// also loads and rebuilds the genre tree and the two lists.
 //
 // Everything here runs on the user-interface thread, except the two records
 // that other threads share: m_jobStatus and m_progress (see their headers).
 
 #include "model/QAppSettings.h"
 #include "model/QDataSourceList.h"
+#include "model/QGenreNameList.h"
 #include "model/QJobStatus.h"
 #include "model/QProgressState.h"
 #include "model/QProject.h"
@@ -174,6 +175,8 @@ public:
     QProjectDocument* m_pDocument = nullptr;   // not owned
     QProjectTree* m_pProjectTree = nullptr;    // not owned
     std::unique_ptr<QGenreNode> m_pGenreRoot;  // owned, named "TOP"
+    QGenreNameList m_shopList;
+    QGenreNameList m_makerList;
     QScreenRect m_rcMainWindow;
     bool m_bMainWindowSaved = false;
     QAppSettings m_settings;

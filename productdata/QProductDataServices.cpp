@@ -3,6 +3,7 @@
 #include "model/QWorkspace.h"
 #include "model/util/QNotifier.h"
 #include "productdata/QFilterTextBuilder.h"
+#include "productdata/QListRecheck.h"
 #include "productdata/QProductDatabase.h"
 
 namespace zelk {
@@ -21,11 +22,22 @@ bool QProductDataServices::BuildFilterText(QDataSetQuery& query) { return BuildQ
 
 void QProductDataServices::UpdateMarkedRecordLists(QDataSet&) {}
 
-void QProductDataServices::PruneGenreConditions(int, QDataSet&) {}
+void QProductDataServices::PruneGenreConditions(int nQuery, QDataSet& dataSet) {
+    if (m_pListWorkspace) zelk::PruneGenreConditions(m_pListWorkspace->m_pGenreRoot.get(), nQuery, dataSet);
+}
 
-void QProductDataServices::PruneShopConditions(int, QDataSet&) {}
+void QProductDataServices::PruneShopConditions(int nQuery, QDataSet& dataSet) {
+    if (m_pListWorkspace) zelk::PruneShopConditions(m_pListWorkspace->m_shopList, nQuery, dataSet);
+}
 
-void QProductDataServices::PruneMakerConditions(int, QDataSet&) {}
+void QProductDataServices::PruneMakerConditions(int nQuery, QDataSet& dataSet) {
+    if (m_pListWorkspace) zelk::PruneMakerConditions(m_pListWorkspace->m_makerList, nQuery, dataSet);
+}
+
+int QProductDataServices::LoadProductLists(QWorkspace& workspace) {
+    m_pListWorkspace = &workspace;
+    return LoadProductListFiles(workspace) ? 1 : 0;
+}
 
 QDatabaseSlot* QProductDataServices::FindDatabaseSlot(std::u16string_view sourceCode) {
     return m_pool.FindSlot(sourceCode);

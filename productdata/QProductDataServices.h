@@ -9,6 +9,7 @@
 
 #include "model/QProductData.h"
 #include "productdata/QDatabasePool.h"
+#include "productdata/QProductListRebuild.h"
 
 namespace zelk {
 
@@ -36,8 +37,18 @@ public:
 
     QDatabasePool& GetPool() { return m_pool; }
 
+    // The genre tree and the shop and maker lists, read from their files
+    // into the workspace; the re-checks of data sets use that workspace's
+    // lists from then on (without it they check nothing).
+    int LoadProductLists(QWorkspace& workspace) override;
+    // The list rebuild on its worker thread (QProductListRebuild.h).
+    bool StartProductListRebuild(QWorkspace& workspace) { return m_listRebuild.Start(workspace); }
+    bool FinishProductListRebuild() { return m_listRebuild.Finish(); }
+
 private:
     QDatabasePool m_pool;
+    QWorkspace* m_pListWorkspace = nullptr;  // not owned
+    QProductListRebuild m_listRebuild;
 };
 
 // Installs the program's one set of product-data services (made on first
