@@ -70,6 +70,11 @@ QData* FindDataObjectOf(const QDataSet& dataSet) {
     return pNode ? dynamic_cast<QData*>(pNode) : nullptr;
 }
 
+QMemoryTable* GetMemoryTable(QData& data) {
+    QDatabaseSlot* pSlot = data.GetDatabaseSlot();
+    return pSlot ? &pSlot->m_memoryTable : nullptr;
+}
+
 QQueryResult* QDataSetRunner::ResultOf(QDataSet& dataSet, int nQuery) {
     QDataSetQuery* pQuery = dataSet.GetQuery(nQuery);
     return pQuery ? dynamic_cast<QQueryResult*>(pQuery->GetResult()) : nullptr;

@@ -24,6 +24,7 @@ class QData;
 class QDataSet;
 class QDatabasePool;
 class QDatabaseSlot;
+class QMemoryTable;
 class QQueryResult;
 class QWorkspace;
 
@@ -72,5 +73,8 @@ private:
 
 // The data object above a data set, null when there is none.
 QData* FindDataObjectOf(const QDataSet& dataSet);
+// The in-memory product table of the data object's slot (the slot resolved
+// first when none is bound), null when it has no slot.
+QMemoryTable* GetMemoryTable(QData& data);
 
 }  // namespace zelk

@@ -97,8 +97,11 @@ protected:
 TEST_F(DataSetRun, SelectsOrdersAndReadsFields) {
     QDataSet& dataSet = AddDataSet(m_data.m_dataSets, &m_data, u"価格 >= $1000 && 在庫フラグ = $1 ↓価格;");
     EXPECT_EQ(dataSet.GetResultCount(0), 0);
+    ASSERT_NE(GetMemoryTable(m_data), nullptr);
+    EXPECT_FALSE(GetMemoryTable(m_data)->IsLoaded());  // loaded by the first run
     ASSERT_EQ(dataSet.RunQuery(0), 3) << (m_log.m_messages.empty() ? "" : Utf8(m_log.m_messages.front()));
     EXPECT_EQ(dataSet.GetResultCount(0), 3);
+    EXPECT_EQ(GetMemoryTable(m_data)->GetRowCount(), 6);
     EXPECT_EQ(Names(dataSet), (std::vector<std::u16string>{u"土鍋", u"湯のみ", u"木の皿"}));
     std::u16string text = u"前";
     EXPECT_TRUE(dataSet.GetResultField(0, 0, u"価格", text));
@@ -219,6 +222,7 @@ TEST_F(DataSetRun, MissingPiecesAndAMissingDatabase) {
     QData unknown;
     unknown.Init();
     unknown.SetSourceQzve();  // no such source registered
+    EXPECT_EQ(GetMemoryTable(unknown), nullptr);
     QDataSet& noSlot = AddDataSet(unknown.m_dataSets, &unknown, u";");
     EXPECT_EQ(noSlot.RunQuery(0), -1);
 
