@@ -408,6 +408,7 @@ public:
 
     QPage *m_index = nullptr, *m_feature = nullptr, *m_list = nullptr, *m_kitchen = nullptr, *m_light = nullptr;
     QPage *m_about = nullptr, *m_delivery = nullptr;
+    QDataSet* m_dataSet = nullptr;
 
 private:
     QCategory* AddMenu(QCategory& parent, std::unique_ptr<QCategory> pMenu) {
@@ -448,7 +449,6 @@ private:
 
     QSite* m_site = nullptr;
     QData* m_data = nullptr;
-    QDataSet* m_dataSet = nullptr;
 };
 
 // ---- Looking at the output -----------------------------------------------------------
@@ -559,6 +559,13 @@ TEST_F(EndToEndGeneration, PreviewMatchesTheGoldenFiles) {
 }
 
 TEST_F(EndToEndGeneration, PagedListWritesOneFilePerRun) {
+    // The run over the product database turned the marks into the lists.
+    const QDataSetQuery& query = *m_shop.m_dataSet->GetQuery(0);
+    EXPECT_EQ(query.GetRecordList(QRL_RECOMMENDATION).GetIds(), (std::vector<std::int32_t>{2, 5, 9}));
+    EXPECT_EQ(query.GetRecordList(QRL_PICKUP).GetIds(), (std::vector<std::int32_t>{3}));
+    EXPECT_EQ(query.GetRecordList(QRL_EXCLUSION).GetIds(), (std::vector<std::int32_t>{10}));
+    EXPECT_EQ(query.GetRecordList(QRL_VISIBLE).GetCount(), 11);
+
     std::u16string path;
     std::vector<QNode*> objectPath;
     ASSERT_TRUE(m_shop.m_list->Generate(path, objectPath, -1));
