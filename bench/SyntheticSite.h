@@ -2,9 +2,14 @@
 // The synthetic shop site the benchmarks build, over the program's default
 // template: text pages below ten menus of ten sub-menus each (every page
 // links to another page through _ID_LINK), a top page with recommended
-// products, and a product list that pages through the products held in
-// memory, a given number to a file; every listed product registers an
-// anchor of its file. The site is a site of the workspace's project.
+// products, and a product list that pages through the products, a given
+// number to a file; every listed product registers an anchor of its file.
+// The site is a site of the workspace's project.
+//
+// The products are those of the installed product-data services: made up
+// from their position (SyntheticProducts), or selected from a product
+// database by a data set that the services run, with its recommendations as
+// product marks.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +22,7 @@
 #include "engine/QAnchorRegistry.h"
 #include "model/QCategory.h"
 #include "model/QClass.h"
+#include "model/QCondition.h"
 #include "model/QContent.h"
 #include "model/QData.h"
 #include "model/QDataSet.h"
@@ -27,6 +33,7 @@
 #include "model/QWorkspace.h"
 #include "model/util/PathForm.h"
 #include "model/util/StringUtil.h"
+#include "productdata/QDataSetRunner.h"
 
 namespace zelk::synthetic {
 
@@ -112,9 +119,16 @@ inline QCategory* AddMenu(QCategory& parent, std::u16string_view title, std::u16
     return p;
 }
 
+// Where the products of a site come from.
+enum class ProductSource {
+    kMadeUp,    // record lists of positions 0 to nProducts - 1
+    kDatabase,  // a data set run over the database (its product ids from 1000000 up)
+};
+
 // A site of nPages pages in the workspace's project; its product list shows
 // nProducts products, nProductsPerFile to a file.
-inline QSite* MakeSite(int nPages, int nProducts = kProducts, int nProductsPerFile = kProductsPerFile) {
+inline QSite* MakeSite(int nPages, int nProducts = kProducts, int nProductsPerFile = kProductsPerFile,
+                       ProductSource source = ProductSource::kMadeUp) {
     auto pSite = std::make_unique<QSite>();
     pSite->InitNew();
     QSite* site = pSite.get();
@@ -132,9 +146,21 @@ inline QSite* MakeSite(int nPages, int nProducts = kProducts, int nProductsPerFi
     auto* dataSet = static_cast<QDataSet*>(pSet.get());
     dataSet->InitNew();
     data->AddDataSet(pSet);
-    QDataSetQuery& query = dataSet->AddQuery();
-    for (int i = 0; i < nProducts; ++i) query.GetRecordList(QRL_VISIBLE).Append(i);
-    for (int i = 0; i < 8; ++i) query.GetRecordList(QRL_RECOMMENDATION).Append(i * 97);
+    if (source == ProductSource::kMadeUp) {
+        QDataSetQuery& query = dataSet->AddQuery();
+        for (int i = 0; i < nProducts; ++i) query.GetRecordList(QRL_VISIBLE).Append(i);
+        for (int i = 0; i < 8; ++i) query.GetRecordList(QRL_RECOMMENDATION).Append(i * 97);
+    } else {
+        dataSet->AddQuery(u"SQL ZELK", Format(u"商品ID < $%d;", 1000000 + nProducts));
+        QDataSetQuery& query = *dataSet->GetQuery(0);
+        for (int i = 0; i <= QDQ_MARKS; ++i) query.AddCondition(QCondition());
+        for (int i = 0; i < 8; ++i) {
+            query.GetCondition(QDQ_MARKS)->m_numbers.push_back(1000000 + i * 97);
+            query.GetCondition(QDQ_MARKS)->m_numbers.push_back(QMARK_RECOMMENDATION);
+        }
+        dataSet->RunQuery(0);
+        dataSet->UpdateMarkedRecordLists();
+    }
 
     QCategory* top = site->m_classes.GetAt(0)->m_menus.GetAt(0);
     std::vector<QCategory*> menus;

@@ -2,7 +2,10 @@
 // pages from the program's default template: text pages below ten menus of
 // ten sub-menus each (every page links to another page through _ID_LINK),
 // a top page with recommended products, and a product list that pages
-// through 10,000 products held in memory, 100 to a file. Each site is built
+// through 10,000 products, 100 to a file. The products are those of a
+// synthetic SQLite product database of the shipped "ZELK" source, selected
+// by a data set that the program's product-data services run over its
+// in-memory table, and read through its record set. Each site is built
 // twice; the second build of the unchanged site writes no file and takes
 // every page whose inputs are those of its first build from that build
 // (the top page is built again: the product anchors that it links to are
@@ -19,11 +22,15 @@
 #include <fstream>
 #include <string>
 
+#include "bench/SyntheticCatalogue.h"
 #include "bench/SyntheticSite.h"
 #include "engine/QPageBuildMemo.h"
 #include "model/QProductData.h"
 #include "model/QSite.h"
 #include "model/QWorkspace.h"
+#include "model/util/FileUtil.h"
+#include "model/util/PathForm.h"
+#include "productdata/QProductDataServices.h"
 
 using namespace zelk;
 
@@ -45,7 +52,7 @@ struct Run {
 };
 
 Run BuildTwice(int nPages) {
-    QSite* site = MakeSite(nPages);
+    QSite* site = MakeSite(nPages, kProducts, kProductsPerFile, ProductSource::kDatabase);
     Run run;
     auto start = std::chrono::steady_clock::now();
     const int built = site->BuildHtml();
@@ -91,8 +98,22 @@ int main() {
     ::setenv("ZELK_SITOVA_HOME", root.c_str(), 1);
     g_workspace.m_strRootFolder.clear();
 
-    SyntheticProducts products;
+    // The product database below the root, and the services over it.
+    QWorkspace productWorkspace;
+    productWorkspace.m_strRootFolder = FromFsPath(root) + u"\\";
+    if (!productWorkspace.m_dataSources.Add(FromFsPath(root / "data_source" / "zelk.ini"), u"ZELK")) {
+        std::fprintf(stderr, "generation_bench: the shipped definition does not load\n");
+        return 1;
+    }
+    const std::u16string database = productWorkspace.GetProductDataPath(0);
+    std::u16string error;
+    if (!CreateFolderChain(database) || !WriteCatalogue(database, kProducts, error)) {
+        std::fprintf(stderr, "generation_bench: %s\n", WideToUtf8(error).c_str());
+        return 1;
+    }
+    QProductDataServices products;
     SetProductData(&products);
+    products.OpenDataSources(productWorkspace);
 
     const Run small = BuildTwice(100);
     const Run medium = BuildTwice(1000);

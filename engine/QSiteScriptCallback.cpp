@@ -296,8 +296,8 @@ int DataSetRecord(const QSite& site, std::u16string_view p2, std::u16string_view
     if (ParseSignedDecimal(p2, nPosition)) {
         if (nPosition < 0) return 0;
         // The product fields come from the product-data services installed
-        // behind QDataSet::GetResultField (model/QProductData.h); tests put a
-        // small in-memory product table there.
+        // behind QDataSet::GetResultField (model/QProductData.h): the record
+        // of the data set's last run, read from its data source's database.
         std::u16string text;
         if (!pDataSet->GetResultField(0, nPosition, p3, text)) return 0;
         if (text == u"null"sv) {

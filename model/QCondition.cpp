@@ -129,4 +129,21 @@ std::int32_t QCondition::GetIntAt(int nIndex) const {
     return m_numbers[static_cast<std::size_t>(nIndex)];
 }
 
+std::u16string QCondition::GetString(int nIndex) const {
+    if (nIndex < 0 || static_cast<std::size_t>(nIndex) >= m_texts.size()) return {};
+    return m_texts[static_cast<std::size_t>(nIndex)];
+}
+
+int QCondition::RemoveStringAt(int nIndex) {
+    if (nIndex < 0 || static_cast<std::size_t>(nIndex) >= m_texts.size()) return -1;
+    m_texts.erase(m_texts.begin() + nIndex);
+    return static_cast<int>(m_texts.size());
+}
+
+int QCondition::RemoveIntAt(int nIndex) {
+    if (nIndex < 0 || nIndex >= GetIntCount()) return -1;
+    m_numbers.erase(m_numbers.begin() + nIndex);
+    return GetIntCount();
+}
+
 }  // namespace zelk

@@ -64,6 +64,12 @@ public:
     int GetIntCount() const { return static_cast<int>(m_numbers.size()); }
     // The number at the index, -1 outside the list.
     std::int32_t GetIntAt(int nIndex) const;
+    // A copy of the text at the index, empty outside the list.
+    std::u16string GetString(int nIndex) const;
+    // Each removes the entry at the index and returns the new count; -1
+    // (nothing removed) outside the list.
+    int RemoveStringAt(int nIndex);
+    int RemoveIntAt(int nIndex);
 
     bool operator==(const QCondition&) const = default;
 

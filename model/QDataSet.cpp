@@ -200,6 +200,14 @@ QDataSetQuery& QDataSet::AddQuery() {
     return query;
 }
 
+int QDataSet::AddQuery(std::u16string_view name, std::u16string_view text) {
+    if (name.empty() || text.empty()) return 0;
+    QDataSetQuery& query = AddQuery();
+    query.m_strSql = name;
+    query.m_strFilter = text;
+    return GetQueryCount();
+}
+
 void QDataSet::ClearMarkedLists() {
     if (QDataSetQuery* pQuery = GetQuery(0)) pQuery->ClearRecordLists();
 }

@@ -95,6 +95,9 @@ public:
     const QDataSetQuery* GetQuery(int nIndex) const;
     // Appends an empty query owned by this data set; returns it.
     QDataSetQuery& AddQuery();
+    // Appends a query of that name and text owned by this data set; the new
+    // query count, 0 (nothing added) when either text is empty.
+    int AddQuery(std::u16string_view name, std::u16string_view text);
 
     // Empties the four record lists of query 0, when there is one.
     void ClearMarkedLists();

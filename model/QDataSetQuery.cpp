@@ -117,6 +117,12 @@ QCondition* QDataSetQuery::GetCondition(int nIndex) const {
     return m_conditions[static_cast<std::size_t>(nIndex)].get();
 }
 
+int QDataSetQuery::RemoveConditionAt(int nIndex) {
+    if (!GetCondition(nIndex)) return -1;
+    m_conditions.erase(m_conditions.begin() + nIndex);
+    return GetConditionCount();
+}
+
 bool QDataSetQuery::BuildFilterText() {
     QProductData* pServices = GetProductData();
     return pServices && pServices->BuildFilterText(*this);

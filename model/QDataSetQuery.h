@@ -97,6 +97,9 @@ public:
     // Null for an index outside the list.
     QCondition* GetCondition(int nIndex) const;
     int GetConditionCount() const { return static_cast<int>(m_conditions.size()); }
+    // Deletes condition nIndex (the later ones move up); the new count, -1
+    // (nothing changed) outside the list.
+    int RemoveConditionAt(int nIndex);
 
     // Turns the active conditions into filter text and stores it as the
     // text that is run; done by the product-data services (false when none

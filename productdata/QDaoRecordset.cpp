@@ -208,6 +208,18 @@ int QDaoRecordset::IndexOfField(std::u16string_view name) const {
     return -1;
 }
 
+int QDaoRecordset::GetFieldIndex(std::u16string_view name) const {
+    for (std::size_t i = 0; i < m_columns.size(); ++i)
+        if (m_columns[i].m_strName == name) return static_cast<int>(i);
+    return -1;
+}
+
+bool QDaoRecordset::GetFieldName(int nField, std::u16string& out) const {
+    if (nField < 0 || static_cast<std::size_t>(nField) >= m_columns.size()) return false;
+    out = m_columns[static_cast<std::size_t>(nField)].m_strName;
+    return true;
+}
+
 bool QDaoRecordset::CanUpdate() const {
     return m_pDatabase && m_bOpen && m_bKeyset && !m_pDatabase->IsReadOnly() && m_nOptions != QDAO_READ_ONLY;
 }

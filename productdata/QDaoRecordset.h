@@ -63,6 +63,12 @@ public:
     // Index of the query field of that name (exact, else ignoring ASCII
     // case as the engine does), -1 when none.
     int IndexOfField(std::u16string_view name) const;
+    // Index of the query field of exactly that name (case-sensitive), -1
+    // when none.
+    int GetFieldIndex(std::u16string_view name) const;
+    // The name of query field nField; false (out untouched) outside the
+    // fields.
+    bool GetFieldName(int nField, std::u16string& out) const;
     // true when the rows can be written: one table row for row, a
     // writable database, not opened for reading.
     bool CanUpdate() const;

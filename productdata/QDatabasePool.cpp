@@ -131,6 +131,10 @@ QDatabaseSlot* QDatabasePool::GetSlot(int nIndex) {
     return &m_slots[static_cast<std::size_t>(nIndex)];
 }
 
+const QDatabaseSlot* QDatabasePool::GetSlot(int nIndex) const {
+    return const_cast<QDatabasePool*>(this)->GetSlot(nIndex);
+}
+
 QDatabaseSlot* QDatabasePool::FindSlot(std::u16string_view sourceCode) {
     if (!m_pDataSources) return nullptr;
     return GetSlot(m_pDataSources->IndexOf(sourceCode));

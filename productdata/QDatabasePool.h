@@ -77,6 +77,7 @@ public:
 
     // Null for an index outside 0 to 9.
     QDatabaseSlot* GetSlot(int nIndex);
+    const QDatabaseSlot* GetSlot(int nIndex) const;
     // The slot of the data source whose prefix is exactly that code; null
     // when the pool is not bound yet, no source has it, or its index is 10
     // or more.

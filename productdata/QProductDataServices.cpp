@@ -12,15 +12,18 @@ QProductDataServices::~QProductDataServices() {
     if (GetProductData() == this) SetProductData(nullptr);
 }
 
-int QProductDataServices::RunQuery(QDataSet&, int) { return -1; }
+int QProductDataServices::RunQuery(QDataSet& dataSet, int nQuery) { return m_runner.RunQuery(dataSet, nQuery); }
 
-bool QProductDataServices::GetResultField(QDataSet&, int, int, std::u16string_view, std::u16string&) {
-    return false;
+bool QProductDataServices::GetResultField(QDataSet& dataSet, int nQuery, int nPosition, std::u16string_view field,
+                                          std::u16string& out) {
+    return m_runner.GetResultField(dataSet, nQuery, nPosition, field, out);
 }
 
 bool QProductDataServices::BuildFilterText(QDataSetQuery& query) { return BuildQueryFilterText(query); }
 
-void QProductDataServices::UpdateMarkedRecordLists(QDataSet&) {}
+void QProductDataServices::UpdateMarkedRecordLists(QDataSet& dataSet) {
+    QDataSetRunner::UpdateMarkedRecordLists(dataSet);
+}
 
 void QProductDataServices::PruneGenreConditions(int nQuery, QDataSet& dataSet) {
     if (m_pListWorkspace) zelk::PruneGenreConditions(m_pListWorkspace->m_pGenreRoot.get(), nQuery, dataSet);
@@ -43,7 +46,20 @@ QDatabaseSlot* QProductDataServices::FindDatabaseSlot(std::u16string_view source
     return m_pool.FindSlot(sourceCode);
 }
 
+std::optional<std::uint64_t> QProductDataServices::GetChangeStamp() const {
+    std::uint64_t stamp = 1469598103934665603ull;
+    const auto mix = [&stamp](std::uint64_t value) { stamp = (stamp ^ value) * 1099511628211ull; };
+    mix(m_nChanges);
+    for (int i = 0; i < kMaxDatabaseSlots; ++i) {
+        const QDatabaseSlot& slot = *m_pool.GetSlot(i);
+        mix(slot.m_memoryTable.GetGeneration());
+        mix(static_cast<std::uint64_t>(slot.m_nProductDatabaseId));
+    }
+    return stamp;
+}
+
 void QProductDataServices::OpenDataSources(QWorkspace& workspace) {
+    m_runner.SetWorkspace(&workspace);
     if (!workspace.m_strRootFolder.empty()) {
         const std::u16string folder =
             workspace.m_strRootFolder + OtherFolderName() + u"\\" + DataSourceFolderName();

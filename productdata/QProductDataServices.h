@@ -3,11 +3,13 @@
 // database pool and answers the model's calls from it. The program installs
 // one at start-up, before the settings load opens the data sources.
 //
-// The services that data-set runs, filter texts, marks and list checks need
-// are not here yet; until they are, they answer "nothing there", as the
-// model does without any services.
+// Data sets run and read their results through the pool's in-memory tables
+// (QDataSetRunner), their conditions become filter text (QFilterTextBuilder),
+// and the genre, shop and maker lists are loaded, rebuilt and checked against
+// data sets (QProductListFiles, QProductListRebuild, QListRecheck).
 
 #include "model/QProductData.h"
+#include "productdata/QDataSetRunner.h"
 #include "productdata/QDatabasePool.h"
 #include "productdata/QProductListRebuild.h"
 
@@ -15,7 +17,7 @@ namespace zelk {
 
 class QProductDataServices : public QProductData {
 public:
-    QProductDataServices() = default;
+    QProductDataServices() : m_runner(m_pool) {}
     // Uninstalls itself when it is the installed one.
     ~QProductDataServices() override;
 
@@ -28,6 +30,12 @@ public:
     void PruneShopConditions(int nQuery, QDataSet& dataSet) override;
     void PruneMakerConditions(int nQuery, QDataSet& dataSet) override;
     QDatabaseSlot* FindDatabaseSlot(std::u16string_view sourceCode) override;
+    // Changes whenever a slot's table is loaded or emptied (every set-up of
+    // the pool empties them), a slot gets another database, or a writer
+    // tells of a change (NoteProductDataChanged).
+    std::optional<std::uint64_t> GetChangeStamp() const override;
+    // For whoever writes product rows or their in-memory copies in place.
+    void NoteProductDataChanged() { ++m_nChanges; }
 
     // Makes the blank databases the update and the import copy from (in the
     // root's "other\data_source") where they are missing, then sets up the
@@ -49,6 +57,8 @@ private:
     QDatabasePool m_pool;
     QWorkspace* m_pListWorkspace = nullptr;  // not owned
     QProductListRebuild m_listRebuild;
+    QDataSetRunner m_runner;
+    std::uint64_t m_nChanges = 0;
 };
 
 // Installs the program's one set of product-data services (made on first

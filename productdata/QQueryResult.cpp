@@ -1,5 +1,6 @@
 #include "productdata/QQueryResult.h"
 
+#include "productdata/QDaoRecordset.h"
 #include "productdata/QMemoryTable.h"
 
 #include <algorithm>
@@ -130,6 +131,26 @@ int QQueryResult::FindRowPosition(int nColumn, std::uint32_t value) {
     }
     auto it = std::lower_bound(m_positionIndex.begin(), m_positionIndex.end(), std::make_pair(value, -1));
     return it != m_positionIndex.end() && it->first == value ? it->second : -1;
+}
+
+int QQueryResult::GetFieldIndex(std::u16string_view name) const {
+    return m_pRecordset ? m_pRecordset->GetFieldIndex(name) : -1;
+}
+
+int QQueryResult::GetFieldCount() const {
+    if (!m_pRecordset || !m_pRecordset->IsOpen()) return -1;
+    return m_pRecordset->GetFieldCount();
+}
+
+bool QQueryResult::GetFieldName(int nField, std::u16string& out) const {
+    if (nField < 0 || nField >= GetFieldCount()) return false;
+    return m_pRecordset->GetFieldName(nField, out);
+}
+
+bool QQueryResult::GetFieldText(int nPosition, int nField, std::u16string& out) const {
+    const int nRow = GetRow(nPosition);
+    if (nRow < 0) return false;
+    return GetRecordFieldTextAt(*m_pRecordset, nRow, nField, out);
 }
 
 void QQueryResult::Assign(const QQueryResult& other) {

@@ -52,6 +52,19 @@ public:
     // -1 when none (or the column holds no integers).
     int FindRowPosition(int nColumn, std::uint32_t value);
 
+    // The fields of the product record set of the last evaluation.
+    // The index of the field of exactly that name, -1 when none (or no
+    // record set).
+    int GetFieldIndex(std::u16string_view name) const;
+    // The record set's field count, -1 without an open record set.
+    int GetFieldCount() const;
+    // False (out untouched) for an index outside the fields.
+    bool GetFieldName(int nField, std::u16string& out) const;
+    // Field nField of the record at a result position, read as text (as
+    // GetRecordFieldTextAt reads it); false (out untouched) for a position
+    // outside the matches.
+    bool GetFieldText(int nPosition, int nField, std::u16string& out) const;
+
     // Takes the other's table, record set and a deep copy of its expression;
     // the rows come back with the next evaluation.
     void Assign(const QQueryResult& other);

@@ -5,7 +5,10 @@
 // the template: value markers, the breadcrumb, style images, menu script
 // blocks with sub-menus, NAME blocks, keywords, a plug-in page, a paged
 // product list over a data set, product anchors linked from another page,
-// and links to objects, user files and resized user images.
+// and links to objects, user files and resized user images. The products
+// come from a real SQLite product database that the test writes: the
+// program's product-data services run the data set over it, with
+// recommendation, pickup and exclusion marks.
 //
 // ZELK_UPDATE_GOLDEN=1 rewrites the golden files from the run instead of
 // comparing; read them before keeping them.
@@ -22,6 +25,7 @@
 #include "engine/QTemplateCache.h"
 #include "model/QCategory.h"
 #include "model/QClass.h"
+#include "model/QCondition.h"
 #include "model/QContent.h"
 #include "model/QData.h"
 #include "model/QDataSet.h"
@@ -34,6 +38,10 @@
 #include "model/util/PathForm.h"
 #include "model/util/QNotifier.h"
 #include "model/util/QTextEncoding.h"
+#include "platform/QSqlConnection.h"
+#include "productdata/QDataSetRunner.h"
+#include "productdata/QProductDataServices.h"
+#include "productdata/QProductDatabase.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +86,7 @@ bool UpdateGolden() {
 
 // ---- The environment of a run ----------------------------------------------------
 
-// Twelve products of a small household shop; position 10 is excluded from
-// the visible records.
+// Twelve products of a small household shop, in table order.
 std::vector<MemoryProductData::Row> ShopProducts() {
     struct Item {
         const char16_t* id;
@@ -130,6 +137,55 @@ std::vector<MemoryProductData::Row> ShopProducts() {
     rows[3][u"商品コメント"] = u"店長のひとこと: 毎朝これでミルクを温めています。";
     return rows;
 }
+
+// The shop's products in the product database of the shipped "ZELK" source
+// below the program root, and the program's product-data services over it,
+// installed for the object's life.
+class ShopProductData {
+public:
+    explicit ShopProductData(const ProgramRoot& root) : m_pPrevious(GetProductData()) {
+        m_workspace.m_strRootFolder = root.Root();
+        EXPECT_TRUE(m_workspace.m_dataSources.Add(root / u"data_source\\zelk.ini", u"ZELK"));
+        WriteProducts(m_workspace.GetProductDataPath(0));
+        SetProductData(&m_services);
+        m_services.OpenDataSources(m_workspace);
+    }
+    ~ShopProductData() { SetProductData(m_pPrevious); }
+    ShopProductData(const ShopProductData&) = delete;
+    ShopProductData& operator=(const ShopProductData&) = delete;
+
+private:
+    static void WriteProducts(const std::u16string& path) {
+        ASSERT_TRUE(CreateFolderChain(path));
+        std::u16string error;
+        ASSERT_TRUE(CreateBlankProductDatabase(path, error)) << U8(error);
+        QSqlConnection connection;
+        ASSERT_TRUE(connection.Open(path, QSqlConnection::Mode::ReadWrite, 1000));
+        const std::set<std::u16string> numbers = {u"商品ID", u"価格", u"税込みフラグ", u"在庫フラグ"};
+        int nDataId = 0;
+        for (const MemoryProductData::Row& row : ShopProducts()) {
+            std::u16string columns = u"データID";
+            std::u16string values = U16(std::to_string(++nDataId));
+            for (const auto& [field, value] : row) {
+                columns += u", " + QuoteSqlIdentifier(field);
+                if (numbers.count(field)) {
+                    values += u", " + value;
+                    continue;
+                }
+                std::u16string quoted;
+                for (char16_t c : value) quoted += c == u'\'' ? std::u16string(u"''") : std::u16string(1, c);
+                values += u", '" + quoted + u"'";
+            }
+            ASSERT_TRUE(connection.Execute(u"INSERT INTO 商品 (" + columns + u") VALUES (" + values + u");"))
+                << U8(connection.GetErrorMessage());
+        }
+    }
+    static std::u16string U16(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+    QWorkspace m_workspace;
+    QProductDataServices m_services;
+    QProductData* m_pPrevious;
+};
 
 // ---- The shop ------------------------------------------------------------------------
 
@@ -201,11 +257,17 @@ public:
         pSet->SetName(u"取扱商品");
         m_dataSet = static_cast<QDataSet*>(pSet.get());
         m_data->AddDataSet(pSet);
-        QDataSetQuery& query = m_dataSet->AddQuery();
-        for (int position : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 11}) query.GetRecordList(QRL_VISIBLE).Append(position);
-        for (int position : {5, 2, 9}) query.GetRecordList(QRL_RECOMMENDATION).Append(position);
-        query.GetRecordList(QRL_PICKUP).Append(3);
-        query.GetRecordList(QRL_EXCLUSION).Append(10);
+        // Every product from 500 yen up, in table order: all twelve. The
+        // marks: three recommendations, one pickup and one exclusion, which
+        // leaves 20011 out of the visible records.
+        m_dataSet->AddQuery(u"SQL ZELK", u"価格 >= $500;");
+        QDataSetQuery& query = *m_dataSet->GetQuery(0);
+        for (int i = 0; i <= QDQ_MARKS; ++i) query.AddCondition(QCondition());
+        query.GetCondition(QDQ_MARKS)->m_numbers = {20006, QMARK_RECOMMENDATION, 20003, QMARK_RECOMMENDATION,
+                                                         20010, QMARK_RECOMMENDATION, 20004, QMARK_PICKUP,
+                                                         20011, QMARK_EXCLUSION};
+        EXPECT_EQ(m_dataSet->RunQuery(0), 12);
+        m_dataSet->UpdateMarkedRecordLists();
 
         // TOP: the top page.
         m_index = AddPage(*top, Page(10, u"index", u"トップページ", u"季節のおすすめと、お店からのお知らせです。",
@@ -346,6 +408,7 @@ public:
 
     QPage *m_index = nullptr, *m_feature = nullptr, *m_list = nullptr, *m_kitchen = nullptr, *m_light = nullptr;
     QPage *m_about = nullptr, *m_delivery = nullptr;
+    QDataSet* m_dataSet = nullptr;
 
 private:
     QCategory* AddMenu(QCategory& parent, std::unique_ptr<QCategory> pMenu) {
@@ -386,7 +449,6 @@ private:
 
     QSite* m_site = nullptr;
     QData* m_data = nullptr;
-    QDataSet* m_dataSet = nullptr;
 };
 
 // ---- Looking at the output -----------------------------------------------------------
@@ -444,7 +506,7 @@ std::string SideSection(const std::string& title, const std::string& body) {
 
 class EndToEndGeneration : public ::testing::Test {
 protected:
-    EndToEndGeneration() : m_products(ShopProducts()) { SetPageBuildClock([] { return kBuildTime; }); }
+    EndToEndGeneration() : m_products(m_root) { SetPageBuildClock([] { return kBuildTime; }); }
     ~EndToEndGeneration() override { SetPageBuildClock({}); }
 
     fs::path PreviewFolder() { return ToFsPath(m_shop.Site().GetWorkFolder() + u"\\temporary"); }
@@ -452,7 +514,7 @@ protected:
 
     RecordingNotifier m_notifier;
     ProgramRoot m_root{ProgramRoot::kDefaults};
-    MemoryProductData m_products;
+    ShopProductData m_products;
     Shop m_shop;
 };
 
@@ -497,6 +559,13 @@ TEST_F(EndToEndGeneration, PreviewMatchesTheGoldenFiles) {
 }
 
 TEST_F(EndToEndGeneration, PagedListWritesOneFilePerRun) {
+    // The run over the product database turned the marks into the lists.
+    const QDataSetQuery& query = *m_shop.m_dataSet->GetQuery(0);
+    EXPECT_EQ(query.GetRecordList(QRL_RECOMMENDATION).GetIds(), (std::vector<std::int32_t>{2, 5, 9}));
+    EXPECT_EQ(query.GetRecordList(QRL_PICKUP).GetIds(), (std::vector<std::int32_t>{3}));
+    EXPECT_EQ(query.GetRecordList(QRL_EXCLUSION).GetIds(), (std::vector<std::int32_t>{10}));
+    EXPECT_EQ(query.GetRecordList(QRL_VISIBLE).GetCount(), 11);
+
     std::u16string path;
     std::vector<QNode*> objectPath;
     ASSERT_TRUE(m_shop.m_list->Generate(path, objectPath, -1));
