@@ -115,8 +115,13 @@ TEST_F(SiteEditDialogTest, TheBasicTabBindsTheSiteAndKeepsItsValuesAcrossTabs) {
         EXPECT_EQ(pBasic->GetEdit(QSiteEditSubform1::IDC_URL)->GetRect(), wxRect(120, 110, w - 180, 22));
         EXPECT_EQ(pBasic->GetBrowserButton()->GetPosition(), wxPoint(w - 60, 110));
 
-        // An empty address opens nothing (and says nothing).
-        pBasic->OnShowInBrowser();
+        // An empty address, a local file or a script opens nothing (and
+        // says nothing); only http and https reach the browser.
+        for (const char16_t* url : {u"", u"file:///etc/passwd", u"javascript:alert(1)", u"/usr/bin/xterm"}) {
+            pBasic->GetEdit(QSiteEditSubform1::IDC_URL)->ChangeValue(ToWx(url));
+            pBasic->OnShowInBrowser();
+        }
+        pBasic->GetEdit(QSiteEditSubform1::IDC_URL)->ChangeValue(wxString());
         EXPECT_TRUE(m_notifier.Messages().empty());
 
         // Typing renames the site and its tree item at once.
@@ -276,6 +281,27 @@ TEST_F(SiteEditDialogTest, ATemplateAddedFromTheLibraryIsListedAndCanBeMadeCurre
 }
 
 // ---- Tool paths and seller ID --------------------------------------------------
+
+TEST_F(SiteEditDialogTest, TheSettingsMenuOpensBothDialogs) {
+    for (int nCommand : {ID_TOOL_DIRECTORY, ID_SELLER_ID}) {
+        SCOPED_TRACE(nCommand);
+        EXPECT_TRUE(m_pFrame->GetMenuBar()->IsEnabled(nCommand));
+        bool bShown = false;
+        if (nCommand == ID_TOOL_DIRECTORY)
+            AnswerNextDialog<QToolDirDialog>([&](QToolDirDialog& dialog) {
+                bShown = true;
+                PressButton(dialog, wxID_CANCEL);
+            });
+        else
+            AnswerNextDialog<QZelkSalerIdDialog>([&](QZelkSalerIdDialog& dialog) {
+                bShown = true;
+                PressButton(dialog, wxID_CANCEL);
+            });
+        wxCommandEvent command(wxEVT_MENU, nCommand);
+        m_pFrame->ProcessWindowEvent(command);
+        EXPECT_TRUE(bShown);
+    }
+}
 
 TEST_F(SiteEditDialogTest, ChosenToolsAreUsedAtOnceAndWrittenOnOk) {
     g_workspace.m_toolPaths.m_strBrowsers = {u"/old/one", u"", u""};
