@@ -71,6 +71,9 @@ int LoadTemplateDefinitions(QTemplateCache& cache, std::u16string_view templates
     std::vector<std::u16string> names;
     ListSubfolderNames(Join(folder, u"*"), names);
     for (const std::u16string& name : names) {
+        // The name becomes the site's template name, which must stay one
+        // plain path component.
+        if (!IsSafePathComponent(name)) continue;
         const std::u16string define = Join(Join(folder, name), kTemplateDefineFileName);
         if (FileExists(define)) cache.LoadFile(define);
     }

@@ -28,7 +28,7 @@ class QTemplateDefine;
 inline constexpr char16_t kTemplateDefineFileName[] = u"define.txt";
 
 // Clears the cache and loads the "define.txt" of every direct sub-folder of
-// the folder, in name order. Returns the number of definitions the cache
+// the folder whose name is one safe path component, in name order. Returns the number of definitions the cache
 // then holds.
 int LoadTemplateDefinitions(QTemplateCache& cache, std::u16string_view templatesFolder);
 

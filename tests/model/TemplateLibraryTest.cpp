@@ -83,6 +83,8 @@ TEST_F(SiteTemplates, TemplatesAreTheDirectSubfoldersWithADefinition) {
     WriteBytes(Registered(u"group\\inner\\define.txt"), Define("奥"));
     WriteBytes(Registered(u"alpha\\サンプルサイト\\define.txt"), Define("見本"));
     WriteBytes(m_templates + u"\\define.txt", Define("自分"));
+    // A folder name that could not be a template name.
+    WriteBytes(Registered(u"a..b\\define.txt"), Define("点"));
 
     QTemplateCache cache;
     EXPECT_EQ(LoadTemplateDefinitions(cache, m_templates), 2);
