@@ -9,6 +9,7 @@
 #include "forms/QDataEditForm.h"
 #include "forms/QDataSetEditForm.h"
 #include "forms/QPageEditForm.h"
+#include "forms/QSiteEditDialog.h"
 #include "forms/QProjectEditForm.h"
 #include "forms/QSiteEditForm.h"
 #include "model/QNodeKinds.h"
@@ -26,6 +27,7 @@ void InstallEditingForms() {
     if (!GetPropertyFormMaker(QK_CONTENT)) SetPropertyFormMaker(QK_CONTENT, MakeContentEditForm);
     if (!GetPropertyFormMaker(QK_DATA)) SetPropertyFormMaker(QK_DATA, MakeDataEditForm);
     if (!GetPropertyFormMaker(QK_DATASET)) SetPropertyFormMaker(QK_DATASET, MakeDataSetEditForm);
+    if (!GetSiteSettingsRunner()) SetSiteSettingsRunner(RunSiteEditDialog);
 }
 
 }  // namespace zelk

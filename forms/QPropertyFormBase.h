@@ -23,6 +23,15 @@ class QNode;
 inline constexpr int QFORM_ROW_HEIGHT = 22;
 inline constexpr int QFORM_TITLE_WIDTH = 100;
 
+// One titled text row of a form: the title's id and text, the field's id
+// and the property code it binds (0: not bound).
+struct QTitledEditSpec {
+    int nTitleId;
+    const char16_t* title;
+    int nEditId;
+    std::uint32_t nCode;
+};
+
 // The binding gate: true when the object is not null and the project
 // tree's selected item carries an object of that kind with the object's
 // identifier.

@@ -17,15 +17,8 @@ namespace {
 
 constexpr long kLineStyle = wxTE_CENTRE | wxTE_PROCESS_ENTER;
 
-struct RowSpec {
-    int nTitleId;
-    const char16_t* title;
-    int nEditId;
-    std::uint32_t nCode;
-};
-
 // In the order of the rows and of their binding.
-constexpr RowSpec kRows[] = {
+constexpr QTitledEditSpec kRows[] = {
     {QSiteEditForm::IDC_ID_TITLE, u"ID", QSiteEditForm::IDC_ID, 0},
     {QSiteEditForm::IDC_NAME_TITLE, u"名称", QSiteEditForm::IDC_NAME, QP_NAME},
     {QSiteEditForm::IDC_SITE_TITLE_TITLE, u"サイト タイトル", QSiteEditForm::IDC_SITE_TITLE, QP_TITLE},
@@ -43,7 +36,7 @@ QSiteEditForm::QSiteEditForm(wxWindow* pPane) : QPropertyFormBase(pPane, IDD, En
     m_pHtmlButton = new QButton(this, IDC_HTML_OUTPUT, ToWx(u"HTML出力"));
     m_pSitemapButton = new QButton(this, IDC_SITEMAP_OUTPUT, ToWx(u"サイトマップ出力"));
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        const RowSpec& spec = kRows[i];
+        const QTitledEditSpec& spec = kRows[i];
         long style = kLineStyle;
         if (i == 0) style |= wxTE_READONLY;
         if (i == kSummaryRow) style = wxTE_MULTILINE | wxHSCROLL;

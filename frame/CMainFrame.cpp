@@ -1,5 +1,7 @@
 #include "frame/CMainFrame.h"
 
+#include "forms/QToolDirDialog.h"
+#include "forms/QZelkSalerIdDialog.h"
 #include "frame/CTvix2View.h"
 #include "frame/QBrowserView.h"
 #include "frame/QContentView.h"
@@ -134,6 +136,8 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_MENU(ID_APP_EXIT, CMainFrame::OnAppExit)
     EVT_MENU(ID_HELP_HOME_PAGE, CMainFrame::OnHelpHomePage)
     EVT_MENU(ID_BLOG_PAGE, CMainFrame::OnBlogPage)
+    EVT_MENU(ID_TOOL_DIRECTORY, CMainFrame::OnToolDirectory)
+    EVT_MENU(ID_SELLER_ID, CMainFrame::OnSellerId)
     EVT_MENU(ID_HELP_FINDER, CMainFrame::OnHelp)
     EVT_MENU(ID_HELP, CMainFrame::OnHelp)
     EVT_MENU(ID_CONTEXT_HELP, CMainFrame::OnHelp)
@@ -255,11 +259,9 @@ void CMainFrame::SetDocumentTitle(const wxString& documentName) {
 
 bool CMainFrame::IsCommandAvailable(int nCommand) {
     switch (nCommand) {
-    // Their dialogs and the import come with the product data and settings
-    // dialogs; until then the menu shows them disabled.
+    // Their dialogs come with the product data; until then the menu shows
+    // them disabled.
     case ID_DATA_UPDATE:
-    case ID_TOOL_DIRECTORY:
-    case ID_SELLER_ID:
     case ID_USER_DATA_IMPORT:
         return false;
     default:
@@ -299,6 +301,16 @@ void CMainFrame::OnHelpHomePage(wxCommandEvent&) {
 
 void CMainFrame::OnBlogPage(wxCommandEvent&) {
     OpenWebPage(g_workspace.m_settings.m_strBlogPage);
+}
+
+void CMainFrame::OnToolDirectory(wxCommandEvent&) {
+    QToolDirDialog dialog(this);
+    dialog.ShowModal();
+}
+
+void CMainFrame::OnSellerId(wxCommandEvent&) {
+    QZelkSalerIdDialog dialog(this);
+    dialog.ShowModal();
 }
 
 // The program's help is its help home page: every help command opens it.

@@ -154,6 +154,8 @@ private:
     void OnAppExit(wxCommandEvent& event);
     void OnHelpHomePage(wxCommandEvent& event);
     void OnBlogPage(wxCommandEvent& event);
+    void OnToolDirectory(wxCommandEvent& event);
+    void OnSellerId(wxCommandEvent& event);
     void OnHelp(wxCommandEvent& event);
     void OnEditCommand(wxCommandEvent& event);
     void OnNextPane(wxCommandEvent& event);

@@ -36,10 +36,12 @@ std::vector<std::u16string> QWxShellServices::GetSelectedPaths(void* view) {
     return static_cast<const QPathSelectionSource*>(view)->GetSelectedPaths();
 }
 
-bool QWxShellServices::OpenFolder(std::u16string_view folder) {
+bool QWxShellServices::OpenFolder(std::u16string_view folder) { return OpenWithDesktop(folder); }
+
+bool OpenWithDesktop(std::u16string_view path) {
     const std::string opener = FindProgramOnPath("xdg-open");
-    if (opener.empty() || folder.empty()) return false;
-    return StartTool(Utf8ToWide(opener), {Utf8ToWide(ToFsPath(folder).string())});
+    if (opener.empty() || path.empty()) return false;
+    return StartTool(Utf8ToWide(opener), {Utf8ToWide(ToFsPath(path).string())});
 }
 
 bool OpenWebAddress(std::u16string_view url) {

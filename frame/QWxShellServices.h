@@ -45,6 +45,11 @@ inline constexpr char16_t kWebAddressNotOpened[] = u"次のアドレスをブラ
 // desktop cannot open it, the user is told which address failed.
 bool OpenWebAddress(std::u16string_view url);
 
+// Opens a local file or folder ("\" form) with the desktop's program for
+// it (a page in the web browser, a folder in the file manager); false when
+// the desktop's opener is not installed or the path is empty.
+bool OpenWithDesktop(std::u16string_view path);
+
 // Starts a program without waiting for it: tool is a path ("\" or "/"
 // form) or a bare program name looked up on PATH, args its arguments,
 // passed as they are. false when the tool is empty, cannot be found or

@@ -31,40 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::PumpEvents;
 using testing::PumpUntil;
-
-// Once a modal dialog of the class shows, runs the user's actions on it;
-// a dialog they leave open is cancelled, so that a failing test cannot hang.
-template <class Dialog>
-void AnswerNextDialog(std::function<void(Dialog&)> actions) {
-    wxTheApp->CallAfter([actions] {
-        Dialog* pDialog = nullptr;
-        PumpUntil(
-            [&] {
-                for (wxWindow* pWindow : wxTopLevelWindows)
-                    if (auto* p = dynamic_cast<Dialog*>(pWindow); p && p->IsModal() && p->IsShownOnScreen())
-                        pDialog = p;
-                return pDialog != nullptr;
-            },
-            3000);
-        if (!pDialog) {
-            ADD_FAILURE() << "no dialog appeared";
-            return;
-        }
-        PumpEvents(50);
-        actions(*pDialog);
-        PumpEvents(50);
-        if (pDialog->IsModal()) {
-            ADD_FAILURE() << "the dialog was still open";
-            pDialog->EndModal(wxID_CANCEL);
-        }
-    });
-}
-
-void PressButton(wxDialog& dialog, int nId) {
-    wxCommandEvent press(wxEVT_BUTTON, nId);
-    press.SetEventObject(dialog.FindWindow(nId));
-    dialog.GetEventHandler()->ProcessEvent(press);
-}
+using testing::AnswerNextDialog;
+using testing::PressButton;
 
 class CategoryEditFormTest : public testing::PropertyFormTest {
 protected:

@@ -10,14 +10,52 @@
 #include "model/QNodeKinds.h"
 #include "tests/frame/MainWindowFixture.h"
 
+#include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/uiaction.h>
 
 #include <gtk/gtk.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace zelk::testing {
+
+// Once a modal dialog of the class shows, runs the user's actions on it;
+// a dialog they leave open is cancelled, so that a failing test cannot hang.
+template <class Dialog>
+void AnswerNextDialog(std::function<void(Dialog&)> actions) {
+    wxTheApp->CallAfter([actions] {
+        Dialog* pDialog = nullptr;
+        PumpUntil(
+            [&] {
+                for (wxWindow* pWindow : wxTopLevelWindows)
+                    if (auto* p = dynamic_cast<Dialog*>(pWindow); p && p->IsModal() && p->IsShownOnScreen())
+                        pDialog = p;
+                return pDialog != nullptr;
+            },
+            3000);
+        if (!pDialog) {
+            ADD_FAILURE() << "no dialog appeared";
+            return;
+        }
+        PumpEvents(50);
+        actions(*pDialog);
+        PumpEvents(50);
+        if (pDialog->IsModal()) {
+            ADD_FAILURE() << "the dialog was still open";
+            pDialog->EndModal(wxID_CANCEL);
+        }
+    });
+}
+
+// A press of the dialog's button, as its click sends it.
+inline void PressButton(wxDialog& dialog, int nId) {
+    wxCommandEvent press(wxEVT_BUTTON, nId);
+    press.SetEventObject(dialog.FindWindow(nId));
+    dialog.GetEventHandler()->ProcessEvent(press);
+}
 
 class PropertyFormTest : public MainWindowTest {
 protected:
