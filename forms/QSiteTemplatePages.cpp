@@ -1,5 +1,7 @@
 #include "forms/QSiteTemplatePages.h"
 
+#include "forms/QEditFormSupport.h"
+
 #include "frame/QWxShellServices.h"
 #include "frame/WxText.h"
 #include "frame/controls/QButton.h"
@@ -235,15 +237,25 @@ void QSiteEditSubform3::FillTemplateList() {
 }
 
 void QSiteEditSubform3::OnTemplateChanged() {
-    if (const QTemplateDefine* pDefine = GetSelectedTemplate(); pDefine && m_pSite)
-        m_pSite->m_strTemplateName = GetTemplateNameOf(*pDefine);
+    if (const QTemplateDefine* pDefine = GetSelectedTemplate(); pDefine && m_pSite) {
+        // The names are set without a stamp of the site, but a changed one
+        // must still be saved: showing the current row changes nothing.
+        const std::u16string name = GetTemplateNameOf(*pDefine);
+        if (name != m_pSite->m_strTemplateName) {
+            m_pSite->m_strTemplateName = name;
+            MarkProjectModified();
+        }
+    }
     ShowDescription();
     if (m_pSite) FillCssRows(m_pSite->GetStyleSheetName());
 }
 
 void QSiteEditSubform3::OnCssChanged() {
     const std::u16string styleSheet = GetSelectedStyleSheet();
-    if (!styleSheet.empty() && m_pSite) m_pSite->m_strStyleSheet = styleSheet;
+    if (!styleSheet.empty() && m_pSite && styleSheet != m_pSite->m_strStyleSheet) {
+        m_pSite->m_strStyleSheet = styleSheet;
+        MarkProjectModified();
+    }
     ShowPreviewImage();
 }
 

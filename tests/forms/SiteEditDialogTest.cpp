@@ -163,9 +163,11 @@ TEST_F(SiteEditDialogTest, TheRegisteredTabMakesTheChosenTemplateAndStyleSheetCu
     pSite->m_strStyleSheet = u"style.css";
     Select(pSite);
 
+    m_doc.SetModifiedFlag(false);
     QSiteEditDialog dialog(m_pFrame, pSite);
     QSiteEditSubform3* pPage = dialog.GetRegisteredPage();
     wxListCtrl* pTemplates = pPage->GetTemplateList();
+    EXPECT_FALSE(m_doc.IsModified()) << "showing the current template changed nothing";
     // The whole folder name decides: "default", not "mydefault".
     EXPECT_EQ(RowNames(pTemplates), (std::vector<std::u16string>{u"標準", u"私の標準", u"三番"}));
     EXPECT_EQ(pPage->GetSelectedTemplateRow(), 0);
@@ -182,6 +184,7 @@ TEST_F(SiteEditDialogTest, TheRegisteredTabMakesTheChosenTemplateAndStyleSheetCu
         // style sheet since it has no "style.css".
         ClickRow(pTemplates, 1);
         EXPECT_EQ(pSite->m_strTemplateName, u"mydefault");
+        EXPECT_TRUE(m_doc.IsModified()) << "a new template is saved with the project";
         EXPECT_EQ(RowNames(pPage->GetStyleSheetList()), (std::vector<std::u16string>{u"blue.css", u"green.css"}));
         EXPECT_EQ(pSite->m_strStyleSheet, u"blue.css");
         ClickRow(pPage->GetStyleSheetList(), 1);
