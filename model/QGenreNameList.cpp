@@ -82,6 +82,20 @@ void QGenreNameList::Clear() {
     m_names.Clear();
 }
 
+void QGenreNameList::Assign(const QGenreNameList& source) {
+    if (&source == this) return;
+    Clear();
+    m_names.Assign(source.m_names);
+    m_items.reserve(source.m_items.size());
+    for (const auto& pSourceItem : source.m_items) {
+        auto pItem = std::make_unique<QGenreNameItem>();
+        pItem->m_strKey = pSourceItem->m_strKey;
+        pItem->m_names.Assign(pSourceItem->m_names);
+        pItem->m_names.Bind(&m_names);
+        AppendItem(std::move(pItem));
+    }
+}
+
 void QGenreNameList::Swap(QGenreNameList& other) {
     if (&other == this) return;
     m_names.Swap(other.m_names);

@@ -56,6 +56,10 @@ public:
 
     // Deletes every item and clears the name table.
     void Clear();
+    // Makes this list a copy of source that shares nothing with it: the
+    // name table (with its next id) and every item, each bound to this
+    // list's own table.
+    void Assign(const QGenreNameList& source);
     // Exchanges the whole content with other; each item stays bound to the
     // table of the list that now holds it.
     void Swap(QGenreNameList& other);

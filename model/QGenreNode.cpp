@@ -31,6 +31,35 @@ void QGenreNode::DeleteChildren() {
     m_pParent = nullptr;
 }
 
+void QGenreNode::CopyTree(const QGenreNode& source) {
+    if (&source == this) return;
+    // The copy is built beside this node and moved in at the end, so a
+    // source inside the subtree being replaced is still whole while it is
+    // read.
+    QGenreNode staging(nullptr, u"");
+    struct Pending {
+        const QGenreNode* pSource;
+        QGenreNode* pCopy;
+        int depth;
+    };
+    std::vector<Pending> pending{{&source, &staging, DepthOf(this)}};
+    while (!pending.empty()) {
+        const Pending next = pending.back();
+        pending.pop_back();
+        if (next.depth + 1 >= kMaxTreeHeight) continue;
+        for (const auto& pChild : next.pSource->m_children) {
+            next.pCopy->AddChild(std::make_unique<QGenreNode>(nullptr, pChild->m_strName));
+            QGenreNode* pCopied = next.pCopy->m_children.back().get();
+            pCopied->m_bChecked = pChild->m_bChecked;
+            pending.push_back({pChild.get(), pCopied, next.depth + 1});
+        }
+    }
+    m_strName = source.m_strName;
+    m_bChecked = source.m_bChecked;
+    m_children = std::move(staging.m_children);
+    for (auto& pChild : m_children) pChild->m_pParent = this;
+}
+
 int QGenreNode::AddChild(std::unique_ptr<QGenreNode> pChild) {
     if (pChild) {
         pChild->m_pParent = this;

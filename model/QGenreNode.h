@@ -53,6 +53,13 @@ public:
     // Deletes every child, empties the list and sets this node's own parent
     // to null.
     void DeleteChildren();
+    // Makes this node a deep copy of source: its name, check state and
+    // subtree, in order, sharing no node with source. This node keeps its
+    // own parent link. Levels below the height a genre file can hold (the
+    // bound AddPath and Load keep to) are not copied; the copy is made
+    // without recursion, so a deep tree cannot exhaust the stack. source
+    // may lie inside this node's own subtree.
+    void CopyTree(const QGenreNode& source);
     // Appends the child (taking ownership; its parent becomes this node) and
     // returns the child count.
     int AddChild(std::unique_ptr<QGenreNode> pChild);

@@ -55,6 +55,10 @@ void QNameIdList::Append(std::int32_t nId) {
     m_ids.push_back(nId);
 }
 
+void QNameIdList::Assign(const QNameIdList& source) {
+    if (&source != this) *this = source;
+}
+
 void QNameIdList::Clear() {
     m_ids.clear();
     m_firstPosition.clear();

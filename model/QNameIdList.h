@@ -35,6 +35,8 @@ public:
     int FindEntry(const QNameTableEntry& entry) const;
     void Append(std::int32_t nId);
     void Clear();
+    // Takes the ids of source and the table it is bound to.
+    void Assign(const QNameIdList& source);
 
     const std::vector<std::int32_t>& GetIds() const { return m_ids; }
     int GetCount() const { return static_cast<int>(m_ids.size()); }

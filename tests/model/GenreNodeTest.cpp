@@ -398,3 +398,111 @@ TEST(GenreNode, AddToTreeFillsTheSinkInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tree's records, compared as the genre file would hold them.
+Bytes SavedBytes(QGenreNode& node) {
+    QArchive out;
+    EXPECT_TRUE(node.Save(out));
+    return out.TakeBuffer();
+}
+
+// Every node below node links back to the node above it.
+bool ParentLinksHold(const QGenreNode& node) {
+    for (const auto& pChild : node.m_children)
+        if (pChild->m_pParent != &node || !ParentLinksHold(*pChild)) return false;
+    return true;
+}
+
+}  // namespace
+
+TEST(GenreNode, CopyTreeIsDeepAndIndependent) {
+    auto pSource = std::make_unique<QGenreNode>(nullptr, u"TOP");
+    pSource->AddPath(u"食品>菓子>チョコ");
+    pSource->AddPath(u"食品>飲料");
+    pSource->AddPath(u"本>雑誌");
+    pSource->GetChild(0)->GetChild(1)->m_bChecked = 1;
+    pSource->m_bChecked = 1;
+    const Bytes original = SavedBytes(*pSource);
+
+    QGenreNode copy(nullptr, u"old");
+    copy.AddPath(u"消える>子");
+    copy.CopyTree(*pSource);
+    EXPECT_EQ(SavedBytes(copy), original);
+    EXPECT_EQ(copy.m_pParent, nullptr);
+    EXPECT_TRUE(ParentLinksHold(copy));
+
+    // Changes on either side stay on that side.
+    copy.GetChild(0)->GetChild(1)->m_bChecked = 0;
+    copy.GetChild(1)->DeleteChildren();
+    copy.AddPath(u"玩具");
+    EXPECT_EQ(SavedBytes(*pSource), original);
+    const Bytes edited = SavedBytes(copy);
+    pSource->AddPath(u"食品>新しい");
+    pSource->GetChild(0)->m_strName = u"改名";
+    EXPECT_EQ(SavedBytes(copy), edited);
+
+    // The copy outlives its source.
+    pSource.reset();
+    EXPECT_EQ(SavedBytes(copy), edited);
+    EXPECT_EQ(U8(copy.GetChild(0)->GetChild(0)->GetChild(0)->m_strName), "チョコ");
+}
+
+TEST(GenreNode, CopyTreeOfAnEmptyNodeAndCopiesInPlace) {
+    QGenreNode empty(nullptr, u"TOP");
+    QGenreNode copy(nullptr, u"x");
+    copy.AddPath(u"A>B");
+    copy.CopyTree(empty);
+    EXPECT_EQ(SavedBytes(copy), SavedBytes(empty));
+    EXPECT_EQ(copy.GetChildCount(), 0);
+
+    // A node copied in place keeps its link to the node above, as a load
+    // in place does.
+    QGenreNode root(nullptr, u"TOP");
+    root.AddPath(u"A>A1>A2");
+    root.AddPath(u"B");
+    QGenreNode* a = root.GetChild(0);
+    a->CopyTree(*root.GetChild(1));
+    EXPECT_EQ(a->m_pParent, &root);
+    EXPECT_EQ(U8(a->m_strName), "B");
+    EXPECT_EQ(a->GetChildCount(), 0);
+
+    // A source inside the subtree being replaced, and the node itself.
+    QGenreNode tree(nullptr, u"TOP");
+    tree.AddPath(u"A>B>C");
+    tree.CopyTree(*tree.GetChild(0)->GetChild(0));
+    EXPECT_EQ(U8(tree.m_strName), "B");
+    ASSERT_EQ(tree.GetChildCount(), 1);
+    EXPECT_EQ(U8(tree.GetChild(0)->m_strName), "C");
+    EXPECT_TRUE(ParentLinksHold(tree));
+    const Bytes before = SavedBytes(tree);
+    tree.CopyTree(tree);
+    EXPECT_EQ(SavedBytes(tree), before);
+}
+
+TEST(GenreNode, CopyTreeOfADeepTreeStopsWhereTheFileCanStillBeRead) {
+    // A chain much deeper than a genre file holds, put together by hand.
+    QGenreNode source(nullptr, u"TOP");
+    QGenreNode* p = &source;
+    for (int i = 0; i < 3 * QArchive::kMaxNesting; ++i) p = AddChildNamed(*p, u"g", i % 2);
+
+    QGenreNode copy(nullptr, u"");
+    copy.CopyTree(source);
+    int height = 1;
+    for (QGenreNode* q = &copy; q->GetChildCount() > 0; q = q->GetChild(0)) ++height;
+    EXPECT_EQ(height, QArchive::kMaxNesting);
+
+    QArchive in(SavedBytes(copy));
+    QGenreNode loaded(nullptr, u"");
+    EXPECT_TRUE(loaded.Load(in));
+    EXPECT_FALSE(in.Failed());
+
+    // Below the root, the bound counts from the copied node's own depth.
+    QGenreNode top(nullptr, u"TOP");
+    QGenreNode* pChild = AddChildNamed(top, u"子");
+    pChild->CopyTree(source);
+    height = 1;
+    for (QGenreNode* q = &top; q->GetChildCount() > 0; q = q->GetChild(0)) ++height;
+    EXPECT_EQ(height, QArchive::kMaxNesting);
+}

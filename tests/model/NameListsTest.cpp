@@ -241,3 +241,79 @@ TEST(GenreNameList, DamagedRecordsAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+Bytes SavedBytes(const QGenreNameList& list) {
+    QArchive out;
+    EXPECT_TRUE(list.Save(out));
+    return out.TakeBuffer();
+}
+
+}  // namespace
+
+TEST(NameIdList, AssignTakesTheIdsAndTheTable) {
+    QNameTable table;
+    table.Add(u"A");
+    table.Add(u"B");
+    QNameIdList source(&table);
+    source.Append(1);
+    source.Append(0);
+    QNameIdList copy;
+    copy.Append(7);
+    copy.Assign(source);
+    EXPECT_EQ(copy.GetIds(), (std::vector<std::int32_t>{1, 0}));
+    EXPECT_EQ(copy.GetTable(), &table);
+    EXPECT_EQ(copy.FindEntry(*table.GetEntry(0)), 1);
+    source.Append(1);
+    EXPECT_EQ(copy.GetCount(), 2);
+    copy.Assign(QNameIdList());
+    EXPECT_EQ(copy.GetCount(), 0);
+    EXPECT_EQ(copy.GetTable(), nullptr);
+}
+
+TEST(GenreNameList, AssignMakesACopyThatSharesNothing) {
+    auto pSource = std::make_unique<QGenreNameList>();
+    QArchive ar(SmallListRecord());
+    ASSERT_TRUE(pSource->Load(ar));
+    const Bytes original = SavedBytes(*pSource);
+
+    QGenreNameList copy;
+    copy.AddNameUnderKey(u"古い::", u"Z");
+    copy.Assign(*pSource);
+    EXPECT_EQ(SavedBytes(copy), original);
+    EXPECT_EQ(copy.GetNames().GetNextId(), 2);
+    for (int i = 0; i < copy.GetItemCount(); ++i)
+        EXPECT_EQ(copy.GetItem(i)->m_names.GetTable(), &copy.GetNames()) << i;
+    EXPECT_EQ(copy.FindItem(u"K::"), 1);
+    EXPECT_EQ(copy.FindItem(u"古い::"), -1);
+
+    // Edits on either side stay on that side; the copy's next name gets an
+    // id of its own.
+    copy.AddNameUnderKey(u"K::", u"C");
+    copy.GetNames().GetEntry(0)->m_bSelected = 1;
+    EXPECT_EQ(IdsOf(copy, u"K::"), (std::vector<std::int32_t>{1, 2}));
+    EXPECT_EQ(SavedBytes(*pSource), original);
+    const Bytes edited = SavedBytes(copy);
+    pSource->AddNameUnderKey(u"::", u"D");
+    pSource->AddNameUnderKey(u"新::", u"A");
+    EXPECT_EQ(SavedBytes(copy), edited);
+
+    // The copy outlives its source.
+    pSource.reset();
+    EXPECT_EQ(SavedBytes(copy), edited);
+    EXPECT_EQ(copy.GetItem(0)->m_names.FindEntry(*copy.GetNames().GetEntry(1)), 1);
+
+    // A copy of an empty list is empty, whatever the list held before.
+    QGenreNameList empty;
+    copy.Assign(empty);
+    EXPECT_EQ(copy.GetItemCount(), 0);
+    EXPECT_EQ(copy.GetNames().GetCount(), 0);
+    EXPECT_EQ(copy.GetNames().GetNextId(), 0);
+    EXPECT_EQ(SavedBytes(copy), SavedBytes(empty));
+
+    copy.AddNameUnderKey(u"::", u"A");
+    const Bytes before = SavedBytes(copy);
+    copy.Assign(copy);
+    EXPECT_EQ(SavedBytes(copy), before);
+}
