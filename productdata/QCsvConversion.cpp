@@ -308,10 +308,17 @@ std::int32_t ConvertInto(const std::u16string& workPath, QCsvConversionJob& job,
     QDaoDatabaseSet databases;
     const int nId = databases.Open(workPath);
     QDaoDatabase* pDatabase = nId > 0 ? databases.FindById(nId) : nullptr;
-    if (!pDatabase || (!pDatabase->IsOpen() && !pDatabase->Open(true))) return QJS_DATABASE_UNREADABLE;
+    if (!pDatabase) return QJS_DATABASE_UNREADABLE;
+    if (!pDatabase->IsOpen() && !pDatabase->Open(true)) {
+        Log(status, pDatabase->GetLastError());
+        return QJS_DATABASE_UNREADABLE;
+    }
     status.SetPhase(QJP_CONVERTING);
     // One transaction: the file is written once, not once a row.
-    if (!pDatabase->BeginTrans()) return QJS_DATABASE_UNREADABLE;
+    if (!pDatabase->BeginTrans()) {
+        Log(status, pDatabase->GetLastError());
+        return QJS_DATABASE_UNREADABLE;
+    }
     if (!RecordSourceFile(*pDatabase, status, csvPath)) {
         Log(status, u"ERROR : ソース CSV ファイル名を記録できませんでした。");
         pDatabase->Rollback();
@@ -336,6 +343,19 @@ std::int32_t ConvertInto(const std::u16string& workPath, QCsvConversionJob& job,
     pDatabase->Close();
     return QJS_FINISHED;
 }
+
+}  // namespace
+
+// Beside the database, with its extension, which says how it is opened.
+std::u16string WorkingCopyPath(std::u16string_view databasePath) {
+    const std::size_t nDot = databasePath.find_last_of(u'.');
+    const std::size_t nSlash = databasePath.find_last_of(u"/\\");
+    if (nDot == std::u16string_view::npos || (nSlash != std::u16string_view::npos && nDot < nSlash))
+        return std::u16string(databasePath) + u".converting";
+    return std::u16string(databasePath.substr(0, nDot)) + u".converting" + std::u16string(databasePath.substr(nDot));
+}
+
+namespace {
 
 void EndJob(QJobStatus& status, std::int32_t nState) {
     if (nState != QJS_FINISHED)
@@ -367,7 +387,7 @@ unsigned CsvConversionThread(QCsvConversionJob& job) {
         return status.SetState(QJS_NO_DATABASE_FILE), 0;
     if (nColumns < 1) return status.SetState(QJS_BAD_COLUMN_COUNT), 0;
 
-    const std::u16string workPath = databasePath + u".converting";
+    const std::u16string workPath = WorkingCopyPath(databasePath);
     const std::filesystem::path work = ToFsPath(workPath);
     std::filesystem::remove(work, error);
     if (!std::filesystem::copy_file(ToFsPath(databasePath), work, error)) {

@@ -75,6 +75,10 @@ struct QCsvConversionJob {
     bool m_bHasDefinition = false;
 };
 
+// Where the worker builds the new database: "Zelmart.mdb" gives
+// "Zelmart.converting.mdb".
+std::u16string WorkingCopyPath(std::u16string_view databasePath);
+
 // The worker's body; the number of added records.
 unsigned CsvConversionThread(QCsvConversionJob& job);
 
