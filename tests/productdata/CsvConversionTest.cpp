@@ -4,6 +4,7 @@
 
 #include "model/QDataSource.h"
 #include "model/QJobStatus.h"
+#include "model/QWorkspace.h"
 #include "model/util/QTextEncoding.h"
 #include "productdata/QCsvConversion.h"
 #include "productdata/QDaoDatabaseSet.h"
@@ -227,6 +228,31 @@ TEST(CsvConversion, FailuresLeaveThePreviousDatabase) {
     idleJob.m_bHasDefinition = true;
     CsvConversionThread(idleJob);
     EXPECT_EQ(idle.GetState(), QJS_NOT_STARTED);
+}
+
+TEST(CsvConversion, StartRunsTheWorkerForTheWorkspace) {
+    TempFolder folder;
+    QWorkspace workspace;
+    ASSERT_TRUE(workspace.m_dataSources.Add(Utf8ToWide(ZELK_SOURCE_DIR "/res/root/data_source/zelk.ini"), u"ZELK"));
+    const std::u16string database = folder.Path() + u"/Zelmart.mdb";
+    std::u16string error;
+    ASSERT_TRUE(CreateBlankProductDatabase(database, error));
+    QCsvConversion conversion;
+    ASSERT_TRUE(conversion.Start(workspace, FixturePath(), database, u"商品", 22));
+    conversion.Wait();
+    const QJobSnapshot snapshot = workspace.m_jobStatus.GetSnapshot();
+    EXPECT_EQ(snapshot.nState, QJS_FINISHED);
+    EXPECT_EQ(snapshot.nPhase, QJP_MERGING);
+    EXPECT_EQ(snapshot.nAddedRecords, 6);
+    EXPECT_EQ(ReadProducts(database).size(), 4u);
+    std::u16string name;
+    EXPECT_EQ(FindRecordedDataFile(workspace, name, database), u"products.csv");
+
+    // Without a "ZELK" definition the job cannot run, and says so in its state.
+    QWorkspace bare;
+    ASSERT_TRUE(conversion.Start(bare, FixturePath(), database, u"商品", 22));
+    conversion.Wait();
+    EXPECT_EQ(bare.m_jobStatus.GetState(), QJS_NOT_STARTED);
 }
 
 }  // namespace
