@@ -230,6 +230,27 @@ TEST(CsvConversion, FailuresLeaveThePreviousDatabase) {
     EXPECT_EQ(idle.GetState(), QJS_NOT_STARTED);
 }
 
+TEST(CsvConversion, RefusedRowsAreErrors) {
+    TempFolder folder;
+    const std::u16string database = folder.Path() + u"/Zelmart.mdb";
+    std::u16string error;
+    ASSERT_TRUE(CreateBlankProductDatabase(database, error));
+    auto row = [](std::u16string_view id, std::u16string_view price) {
+        std::u16string line = std::u16string(id) + u",1,店,品,製,キ,詳,コ," + std::u16string(price);
+        for (int i = 9; i < 22; ++i) line += u",1";
+        return line + u"\r\n";
+    };
+    const std::u16string csv = folder.Path() + u"/bad.csv";
+    WriteCp932(csv, row(u"1", u"100") + row(u"2", u"高い") + row(u"3", u"300"));
+    QJobStatus status;
+    ASSERT_EQ(RunConversion(status, ShippedDefinition(), csv, database, 22), QJS_FINISHED);
+    EXPECT_EQ(status.GetSnapshot().nAddedRecords, 2);
+    EXPECT_EQ(status.GetSnapshot().nErrors, 1);
+    const Rows rows = ReadProducts(database);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows.at("3").at("価格"), "300");
+}
+
 TEST(CsvConversion, StartRunsTheWorkerForTheWorkspace) {
     TempFolder folder;
     QWorkspace workspace;
