@@ -159,3 +159,42 @@ TEST(UserDataImportTest, FailureInTheMiddleLeavesTheTargetUnchanged) {
     EXPECT_EQ(ImportUserData(files.source, files.target, u"", message), QUserImportResult::Done) << Utf8(message);
     EXPECT_EQ(Rows(files.target), "10:変更|20:そのまま|50:追加");
 }
+
+// On the workspace: the shipped "ZELK" source's own product and user
+// databases are refused as sources, an import reaches the user database,
+// and the pool is set up again afterwards, reading the imported rows.
+TEST(UserDataImportTest, ImportsIntoTheWorkspaceAndSetsThePoolUpAgain) {
+    TempFolder folder;
+    QWorkspace workspace;
+    workspace.m_strRootFolder = folder.Path() + u"\\";
+    ASSERT_TRUE(workspace.m_dataSources.Add(
+        FromFsPath(std::filesystem::path(ZELK_SOURCE_DIR) / "res" / "root" / "data_source" / "zelk.ini"), u"ZELK"));
+    const std::u16string productPath = workspace.GetProductDataPath(0);
+    const std::u16string userPath = workspace.GetUserDataPath(0);
+    ASSERT_TRUE(CreateFolderChain(productPath));
+    std::u16string error;
+    ASSERT_TRUE(CreateBlankProductDatabase(productPath, error)) << Utf8(error);
+    ASSERT_TRUE(CreateBlankUserDatabase(userPath, error)) << Utf8(error);
+    QDatabasePool pool;
+    pool.OpenDataSources(workspace);
+    ASSERT_TRUE(pool.GetSlot(0)->m_userRecordset.IsOpen());
+
+    std::u16string message;
+    for (const std::u16string& own : {productPath, userPath}) {
+        EXPECT_EQ(ImportUserDataIntoWorkspace(workspace, pool, own, message), QUserImportResult::Refused);
+        EXPECT_NE(message, u"");
+        EXPECT_TRUE(pool.GetSlot(0)->m_userRecordset.IsOpen());
+    }
+
+    const std::u16string source = folder.Path() + u"/source.mdb";
+    RunSql(source, u"CREATE TABLE \"商品紹介\" (\"データID\" INTEGER, \"商品ID\" INTEGER, \"ユーザー商品紹介１\" TEXT);"
+                   u"INSERT INTO \"商品紹介\" VALUES (1, 77, '取り込み');");
+    EXPECT_EQ(ImportUserDataIntoWorkspace(workspace, pool, source, message), QUserImportResult::Done)
+        << Utf8(message);
+    QDatabaseSlot& slot = *pool.GetSlot(0);
+    ASSERT_TRUE(slot.m_userRecordset.IsOpen());
+    ASSERT_EQ(slot.m_userRecordset.GetRecordCount(), 1);
+    std::u16string text;
+    EXPECT_TRUE(GetRecordFieldText(slot.m_userRecordset, 0, kText1, text));
+    EXPECT_EQ(text, u"取り込み");
+}
