@@ -8,9 +8,17 @@
 #include "frame/QPropertyView.h"
 #include "frame/QWxShellServices.h"
 #include "frame/WxText.h"
+#include "frame/CTvix2Doc.h"
 #include "model/QWorkspace.h"
+#include "model/util/FileUtil.h"
+#include "model/util/QNotifier.h"
+#include "productdata/QProductDataServices.h"
+#include "productdata/QUserDataImport.h"
 
 #include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
 #include <wx/dc.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -138,6 +146,7 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_MENU(ID_BLOG_PAGE, CMainFrame::OnBlogPage)
     EVT_MENU(ID_TOOL_DIRECTORY, CMainFrame::OnToolDirectory)
     EVT_MENU(ID_SELLER_ID, CMainFrame::OnSellerId)
+    EVT_MENU(ID_USER_DATA_IMPORT, CMainFrame::OnUserDataImport)
     EVT_MENU(ID_HELP_FINDER, CMainFrame::OnHelp)
     EVT_MENU(ID_HELP, CMainFrame::OnHelp)
     EVT_MENU(ID_CONTEXT_HELP, CMainFrame::OnHelp)
@@ -259,10 +268,9 @@ void CMainFrame::SetDocumentTitle(const wxString& documentName) {
 
 bool CMainFrame::IsCommandAvailable(int nCommand) {
     switch (nCommand) {
-    // Their dialogs come with the product data; until then the menu shows
-    // them disabled.
+    // Its dialog comes with the product data update; until then the menu
+    // shows it disabled.
     case ID_DATA_UPDATE:
-    case ID_USER_DATA_IMPORT:
         return false;
     default:
         return true;
@@ -311,6 +319,36 @@ void CMainFrame::OnToolDirectory(wxCommandEvent&) {
 void CMainFrame::OnSellerId(wxCommandEvent&) {
     QZelkSalerIdDialog dialog(this);
     dialog.ShowModal();
+}
+
+void CMainFrame::OnUserDataImport(wxCommandEvent&) {
+    auto* pServices = dynamic_cast<QProductDataServices*>(GetProductData());
+    if (!pServices) return;
+    // The dialog starts in the user's documents the first time and where the
+    // last import was chosen from after that.
+    static wxString s_startFolder;
+    if (s_startFolder.empty()) {
+        std::u16string documents;
+        if (GetSpecialFolderPath(CSIDL_PERSONAL, documents)) s_startFolder = ToWx(documents);
+    }
+    wxString path;
+    if (m_promptImportSource) {
+        path = m_promptImportSource();
+    } else {
+        wxFileDialog dialog(this, ToWx(u"ユーザーデータ インポート"), s_startFolder, wxString(),
+                            ToWx(u"MDBファイル(*.mdb)|*.mdb"), wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+        if (dialog.ShowModal() == wxID_OK) path = dialog.GetPath();
+    }
+    if (path.empty()) return;
+    s_startFolder = wxFileName(path).GetPath();
+    std::u16string message;
+    QUserImportResult result = QUserImportResult::NotOpened;
+    {
+        wxBusyCursor busy;
+        result = ImportUserDataIntoWorkspace(g_workspace, pServices->GetPool(), FromWx(path), message);
+    }
+    if (result != QUserImportResult::Done && !message.empty())
+        NotifyUser(message, QMB_OK | QMB_ICONWARNING, kAppDisplayName);
 }
 
 // The program's help is its help home page: every help command opens it.

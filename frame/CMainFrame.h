@@ -147,6 +147,11 @@ public:
     // The sizes the panes start with, as the splitters apply them.
     static QPaneLayoutRequest GetLayoutRequest();
 
+    // Asks for the file the user data import reads; an empty path when the
+    // user cancels. Tests put a prompt of their own in place of the dialog.
+    using ImportSourcePrompt = std::function<wxString()>;
+    void SetImportSourcePrompt(ImportSourcePrompt prompt) { m_promptImportSource = std::move(prompt); }
+
 private:
     void BuildMenus();
     void BuildPanes();
@@ -156,6 +161,7 @@ private:
     void OnBlogPage(wxCommandEvent& event);
     void OnToolDirectory(wxCommandEvent& event);
     void OnSellerId(wxCommandEvent& event);
+    void OnUserDataImport(wxCommandEvent& event);
     void OnHelp(wxCommandEvent& event);
     void OnEditCommand(wxCommandEvent& event);
     void OnNextPane(wxCommandEvent& event);
@@ -177,6 +183,7 @@ private:
     WebPageOpener m_openWebPage;
 
     wxDECLARE_EVENT_TABLE();
+    ImportSourcePrompt m_promptImportSource;
 };
 
 }  // namespace zelk

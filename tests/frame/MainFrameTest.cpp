@@ -10,6 +10,11 @@
 #include "frame/QPropertyView.h"
 #include "frame/WxText.h"
 #include "model/QWorkspace.h"
+#include "model/util/FileUtil.h"
+#include "productdata/QDaoRecordset.h"
+#include "productdata/QProductDataServices.h"
+#include "productdata/QProductDatabase.h"
+#include "tests/productdata/ProductDbFixtures.h"
 #include "tests/frame/UiTest.h"
 
 #include <gtest/gtest.h>
@@ -262,7 +267,7 @@ TEST_F(MainFrameTest, MenusCarryTheirLabelsAndCommands) {
         {1, ID_TOOL_DIRECTORY, u"ツールディレクトリ設定", true},
         {1, ID_SELLER_ID, u"販売店 ID 登録", true},
         {2, ID_DATA_UPDATE, u"データアップデート", false},
-        {2, ID_USER_DATA_IMPORT, u"ユーザーデータ インポート", false},
+        {2, ID_USER_DATA_IMPORT, u"ユーザーデータ インポート", true},
         {3, ID_HELP_FINDER, u"トピックの検索(&H)", true},
         {3, ID_APP_ABOUT, u"バージョン情報 Zelk-Sitova(&A)...", true},
         {3, ID_HELP_HOME_PAGE, u"Zelk-Sitova ヘルプホームページ表示", true},
@@ -493,6 +498,51 @@ TEST_F(MainFrameTest, ScreenshotOfTheMainWindowIsNotBlank) {
         return wxColour(image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
     };
     EXPECT_NE(at(sash), at(pane));
+}
+
+// The menu's user data import reads the chosen file into the "ZELK" source's
+// user database and leaves the pool set up over it; a cancelled choice
+// changes nothing.
+TEST_F(MainFrameTest, UserDataImportCommandMergesTheChosenFile) {
+    zelk::testing::TempFolder folder;
+    const std::u16string savedRoot = g_workspace.m_strRootFolder;
+    g_workspace.m_strRootFolder = folder.Path() + u"\\";
+    ASSERT_TRUE(g_workspace.m_dataSources.Add(
+        FromFsPath(std::filesystem::path(ZELK_SOURCE_DIR) / "res" / "root" / "data_source" / "zelk.ini"), u"ZELK"));
+    InstallProductDataServices();
+    auto* pServices = dynamic_cast<QProductDataServices*>(GetProductData());
+    ASSERT_NE(pServices, nullptr);
+    const std::u16string userPath = g_workspace.GetUserDataPath(0);
+    ASSERT_TRUE(CreateFolderChain(userPath));
+    std::u16string error;
+    ASSERT_TRUE(CreateBlankUserDatabase(userPath, error)) << zelk::testing::Utf8(error);
+    const std::u16string source = folder.Path() + u"/source.mdb";
+    zelk::testing::RunSql(source,
+                          u"CREATE TABLE \"商品紹介\" (\"データID\" INTEGER, \"商品ID\" INTEGER, \"ユーザー商品紹介１\" TEXT);"
+                          u"INSERT INTO \"商品紹介\" VALUES (1, 5, 'メニューから');");
+
+    auto runCommand = [this] {
+        wxCommandEvent command(wxEVT_MENU, ID_USER_DATA_IMPORT);
+        command.SetEventObject(m_pFrame);
+        m_pFrame->ProcessWindowEvent(command);
+        PumpEvents(20);
+    };
+    m_pFrame->SetImportSourcePrompt([] { return wxString(); });
+    runCommand();
+    m_pFrame->SetImportSourcePrompt([&source] { return ToWx(source); });
+    runCommand();
+
+    QDatabaseSlot* pSlot = pServices->GetPool().GetSlot(0);
+    ASSERT_NE(pSlot, nullptr);
+    ASSERT_TRUE(pSlot->m_userRecordset.IsOpen());
+    ASSERT_EQ(pSlot->m_userRecordset.GetRecordCount(), 1);
+    std::u16string text;
+    EXPECT_TRUE(GetRecordFieldText(pSlot->m_userRecordset, 0, u"ユーザー商品紹介１", text));
+    EXPECT_EQ(text, u"メニューから");
+
+    pServices->GetPool().ReleaseDatabases();
+    g_workspace.m_dataSources.Clear();
+    g_workspace.m_strRootFolder = savedRoot;
 }
 
 }  // namespace
