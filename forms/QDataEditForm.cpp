@@ -15,8 +15,6 @@ namespace zelk {
 
 namespace {
 
-constexpr int kTitleWidth = 100;
-
 std::u16string PreviewPath(std::u16string_view rootFolder, std::u16string_view file) {
     return CollapseBackslashes(std::u16string(rootFolder) + u"\\other\\preview\\" + std::u16string(file));
 }
@@ -64,7 +62,7 @@ void QDataEditForm::SetObject(QNode* pObject) {
 void QDataEditForm::LayOut(int nWidth, int /*nHeight*/) {
     const int W = nWidth;
     const int R = QFORM_ROW_HEIGHT;
-    const int T = kTitleWidth;
+    const int T = QFORM_TITLE_WIDTH;
     PlaceTitledRows({{m_pIdTitle, m_pId}, {m_pNameTitle, m_pName}, {m_pAccessTitle, m_pAccessName}}, 0, T, W);
     Place(m_pFormatTitle, 0, 3 * R, T, R);
     Place(m_pFormat, T, 3 * R, W - 160, R);

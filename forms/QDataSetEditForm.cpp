@@ -19,7 +19,6 @@ namespace zelk {
 
 namespace {
 
-constexpr int kTitleWidth = 100;
 constexpr int kButtonWidth = 100;
 
 }  // namespace
@@ -86,7 +85,7 @@ void QDataSetEditForm::OnEditFilter() {
 void QDataSetEditForm::LayOut(int nWidth, int nHeight) {
     const int W = nWidth;
     const int R = kRowHeight;
-    const int T = kTitleWidth;
+    const int T = QFORM_TITLE_WIDTH;
     PlaceTitledRows({{m_pIdTitle, m_pId}, {m_pNameTitle, m_pName}}, 0, T, W, R);
     // The hidden rows share the name's row.
     PlaceTitledRows({{m_pAccessTitle, m_pAccessName}}, R, T, W, R);

@@ -15,12 +15,6 @@
 
 namespace zelk {
 
-namespace {
-
-constexpr int kTitleWidth = 100;
-
-}  // namespace
-
 QPageEditForm::QPageEditForm(wxWindow* pParent) : QEditFormPanel(pParent) {
     m_pEnabledTitle = MakeTitle(IDC_ENABLED_TITLE, u"有効・無効");
     m_pIdTitle = MakeTitle(IDC_ID_TITLE, u"ID");
@@ -82,7 +76,7 @@ void QPageEditForm::OnOpenCss() { RunTemplateAction(QK_PAGE, QTemplateAction::Op
 void QPageEditForm::LayOut(int nWidth, int nHeight) {
     const int W = nWidth;
     const int R = QFORM_ROW_HEIGHT;
-    const int T = kTitleWidth;
+    const int T = QFORM_TITLE_WIDTH;
     Place(m_pEnabledTitle, 0, 0, T, R);
     Place(m_pEnabled, T, 0, W - 200, R);
     Place(m_pOpenCss, W - 80, 0, 80, R);
