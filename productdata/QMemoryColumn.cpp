@@ -147,6 +147,20 @@ bool QStringRowsData::Add(std::u16string_view text) {
     return p || text.empty();
 }
 
+bool QStringRowsData::Replace(int nRow, std::u16string_view text) {
+    if (nRow < 0 || nRow >= GetCount()) return false;
+    char16_t* p = nullptr;
+    if (!text.empty()) {
+        p = static_cast<char16_t*>(AlignedZeroed((text.size() + 1) * 2));
+        if (!p) return false;
+        std::memcpy(p, text.data(), text.size() * 2);
+    }
+    std::free(m_strings[static_cast<std::size_t>(nRow)]);
+    m_strings[static_cast<std::size_t>(nRow)] = p;
+    m_lengths[static_cast<std::size_t>(nRow)] = static_cast<int>(text.size());
+    return true;
+}
+
 void QStringRowsData::Drop() {
     for (char16_t* p : m_strings) std::free(p);
     m_strings = {};

@@ -83,6 +83,9 @@ public:
     QStringRowsData& operator=(const QStringRowsData&) = delete;
 
     bool Add(std::u16string_view text);
+    // Puts a new text into one row (the content editor writes user texts
+    // in place); false, the row unchanged, when out of range or out of memory.
+    bool Replace(int nRow, std::u16string_view text);
     void Drop();
     const std::vector<char16_t*>& Strings() const { return m_strings; }
     const std::vector<int>& Lengths() const { return m_lengths; }

@@ -158,6 +158,22 @@ TEST_F(MemoryTableTest, LoadsACatalogueRowForRecordNumber) {
     EXPECT_EQ(m_table.GetColumn(4)->GetInts()->Values()[2499], 2599u);
 }
 
+TEST(MemoryRowsTest, ReplaceChangesOneRowOnly) {
+    QStringRowsData rows(3);
+    ASSERT_TRUE(rows.Add(u"一"));
+    ASSERT_TRUE(rows.Add(u""));
+    ASSERT_TRUE(rows.Add(u"三"));
+    ASSERT_TRUE(rows.Replace(1, u"二番目"));
+    ASSERT_TRUE(rows.Replace(0, u""));
+    EXPECT_FALSE(rows.Replace(3, u"x"));
+    EXPECT_FALSE(rows.Replace(-1, u"x"));
+    EXPECT_EQ(rows.Strings()[0], nullptr);
+    EXPECT_EQ(rows.Lengths()[0], 0);
+    EXPECT_EQ(std::u16string(rows.Strings()[1]), u"二番目");
+    EXPECT_EQ(rows.Lengths()[1], 3);
+    EXPECT_EQ(std::u16string(rows.Strings()[2]), u"三");
+}
+
 TEST_F(MemoryTableTest, CharacterIndexNarrowsSearchesToCandidateRows) {
     Write({{1, u"a", u"りんご", u"", 1}, {2, u"b", u"ごりら", u"", 1}, {3, u"c", u"ＲＩＮ", u"", 1}, {4, u"d", u"", u"", 1},
            {5, u"e", u"りす", u"", 1}});
