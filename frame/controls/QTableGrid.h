@@ -2,8 +2,8 @@
 // QTableGrid is the table that the table maker designs: columns x rows cells,
 // each a data (td) or header (th) cell, where neighbouring cells can be
 // merged into rectangular blocks and split again. It is plain data with no
-// window: the grid frame (QTableEditFrame.h) draws it and
-// feeds clicks in, the dialog resizes it and changes cell types.
+// window: the grid frame (QTableEditFrame.h) draws it and feeds clicks in,
+// the table maker resizes it and changes cell types.
 //
 // A cell's merges are links to its neighbours, kept as cell indexes (no
 // pointers that a resize could leave dangling). Every change of the grid

@@ -318,6 +318,13 @@ TEST_F(TagMakerDialogsTest, TableMakerSplitsAndUsesTheProgramsPreviewPage) {
         Click(dialog.GetSplitButton());
         EXPECT_FALSE(dialog.GetSplitButton()->IsEnabled());
         WaitForPreview(dialog, "document.querySelectorAll('td').length", "9");
+        // The cell stays selected: TH makes it a header, TD a data cell again.
+        Click(dialog.GetHeaderButton());
+        WaitForPreview(dialog, "document.querySelectorAll('th').length", "1");
+        Click(dialog.GetDataButton());
+        EXPECT_TRUE(dialog.GetDataButton()->GetValue());
+        EXPECT_FALSE(dialog.GetHeaderButton()->GetValue());
+        WaitForPreview(dialog, "document.querySelectorAll('th').length", "0");
         PressButton(dialog, wxID_CANCEL);
     });
     std::u16string table = u"kept";
