@@ -7,7 +7,7 @@
 #include "model/QSite.h"
 #include "model/util/FileUrl.h"
 
-#include "forms/QTagMakerText.h"
+#include "model/util/QTagMakerText.h"
 
 #include <wx/choice.h>
 #include <wx/webview.h>

@@ -1,6 +1,6 @@
 #include "forms/QSelectClassDialog.h"
 
-#include "forms/QTagMakerText.h"
+#include "model/util/QTagMakerText.h"
 #include "frame/CListpreviewie.h"
 #include "frame/WxText.h"
 #include "frame/controls/QTitleFrame.h"

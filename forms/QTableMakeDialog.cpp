@@ -1,7 +1,7 @@
 #include "forms/QTableMakeDialog.h"
 
 #include "forms/QEditFormSupport.h"
-#include "forms/QTagMakerText.h"
+#include "model/util/QTagMakerText.h"
 #include "frame/CListpreviewie.h"
 #include "frame/WxText.h"
 #include "frame/controls/QButton.h"

@@ -11,7 +11,7 @@
 // is built again at once and QM_TABLE_CHANGED (0, 0) is posted; painting
 // only draws.
 
-#include "frame/controls/QTableGrid.h"
+#include "model/util/QTableGrid.h"
 
 #include <wx/control.h>
 #include <wx/dc.h>

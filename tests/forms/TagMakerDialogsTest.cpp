@@ -8,7 +8,7 @@
 #include "forms/QSelectClassDialog.h"
 #include "forms/QTableMakeDialog.h"
 #include "forms/QTagMakerCalls.h"
-#include "forms/QTagMakerText.h"
+#include "model/util/QTagMakerText.h"
 #include "frame/CListpreviewie.h"
 #include "frame/WxText.h"
 #include "frame/controls/QTableEditFrame.h"

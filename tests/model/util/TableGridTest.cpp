@@ -3,7 +3,7 @@
 // neighbours, clicks on handles merge before cells are selected, and the
 // HTML follows every change.
 
-#include "frame/controls/QTableGrid.h"
+#include "model/util/QTableGrid.h"
 #include "model/util/QTextEncoding.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // pages, whose placeholders are filled without touching the style sheet or
 // other inserted text.
 
-#include "forms/QTagMakerText.h"
+#include "model/util/QTagMakerText.h"
 #include "model/util/QTextEncoding.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "frame/controls/QTableGrid.h"
+#include "model/util/QTableGrid.h"
 
 #include "model/util/StringUtil.h"
 

@@ -1,4 +1,4 @@
-#include "forms/QTagMakerText.h"
+#include "model/util/QTagMakerText.h"
 
 #include "model/util/HtmlText.h"
 
