@@ -40,7 +40,7 @@ std::u16string DescribeSqlError(int nCode, std::u16string_view message, std::u16
                 text = u"テーブル「" + name + u"」がありません。";
             else if (TakeNamed(message, u"no such column: ", name))
                 text = u"フィールド「" + name + u"」がありません。";
-            else if (message == kSqlSecondStatement)
+            else if (message == u"more than one statement")
                 text = u"SQL 文は一つだけ指定できます。";
             else if (message.find(u"syntax error") != std::u16string_view::npos ||
                      message.find(u"incomplete input") != std::u16string_view::npos)
