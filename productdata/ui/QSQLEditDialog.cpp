@@ -155,10 +155,14 @@ void QSQLEditDialog::LayoutControls() {
         place(pButton, W - kButtonColumn, y, kButtonWidth, kRowHeight);
         y += kRowHeight;
     }
-    place(m_pResultTitle, kResultLeft, kCaptionTop, kCaptionWidth, kRowHeight - 2);
-    place(m_pPages, kResultLeft + kCaptionWidth + 4, kCaptionTop - 2, kPagesWidth, kRowHeight);
-    place(m_pPageSpin, kResultLeft + kCaptionWidth + kPagesWidth + 8, kCaptionTop - 2, kSpinWidth, kRowHeight);
-    place(m_pResults, kResultLeft, kResultTop, kResultWidth, H - 4 - kResultTop);
+    // The page list takes the height its text needs here; the result list
+    // starts below it.
+    const int nPagesHeight = std::max(kRowHeight, m_pPages->GetBestSize().y);
+    place(m_pResultTitle, kResultLeft, kCaptionTop, kCaptionWidth, nPagesHeight);
+    place(m_pPages, kResultLeft + kCaptionWidth + 4, kCaptionTop, kPagesWidth, nPagesHeight);
+    place(m_pPageSpin, kResultLeft + kCaptionWidth + kPagesWidth + 8, kCaptionTop, kSpinWidth, nPagesHeight);
+    const int nResultTop = std::max(kResultTop, kCaptionTop + nPagesHeight + 4);
+    place(m_pResults, kResultLeft, nResultTop, kResultWidth, H - 4 - nResultTop);
     const int nPreviewLeft = kResultLeft + kResultWidth + 4;
     place(m_pPreview, nPreviewLeft, kEditBottom, W - 4 - nPreviewLeft, H - 4 - kEditBottom);
 }

@@ -167,6 +167,8 @@ TEST_F(SQLEditDialogTest, OpensWithTheDefaultTextAndCountsAndPagesWhatEachTextSe
         dialog.GetPageSpin()->Step(1);
         PumpEvents(30);
         EXPECT_EQ(dialog.GetPageCombo()->GetSelection(), 2);
+        std::filesystem::create_directories(testing::TestProgramFolder() + "/artifacts");
+        testing::SaveWindowScreenshot(&dialog, testing::TestProgramFolder() + "/artifacts/sql-edit-dialog.png");
     });
     ASSERT_TRUE(bShown);
     ASSERT_EQ(m_pDataSet->GetQueryCount(), 1);
