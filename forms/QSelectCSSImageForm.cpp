@@ -14,6 +14,7 @@
 #include "model/util/HtmlText.h"
 #include "model/util/QTextBuffer.h"
 #include "model/util/StringUtil.h"
+#include "model/util/QNotifier.h"
 #include "model/util/Utf8File.h"
 
 #include <wx/choice.h>
@@ -21,6 +22,7 @@
 #include <wx/wupdlock.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace zelk {
@@ -201,11 +203,24 @@ void QSelectCSSImageForm::ChooseImage(int nIndex) {
         if (nIndex != pImage->m_nSelected && SetStyleImageNumber(pImage->m_strDirective, nIndex, directive)) {
             QTextBuffer text{pDefine->m_strText};
             if (text.ReplaceFirst(pImage->m_strDirective, 0, directive) >= 0) {
-                pDefine->m_strText = std::move(text.m_strText);
-                pDefine->m_nCharCount = static_cast<std::int32_t>(pDefine->m_strText.size());
-                pImage->m_strDirective = directive;
-                pImage->m_nSelected = nIndex;
-                pDefine->SaveText();
+                std::u16string before = std::exchange(pDefine->m_strText, std::move(text.m_strText));
+                std::u16string beforeDirective = std::exchange(pImage->m_strDirective, directive);
+                const std::int32_t nBefore = std::exchange(pImage->m_nSelected, nIndex);
+                if (pDefine->SaveText() == 0) {
+                    // The choice stays what the file holds.
+                    pDefine->m_strText = std::move(before);
+                    pImage->m_strDirective = std::move(beforeDirective);
+                    pImage->m_nSelected = nBefore;
+                    NotifyUser(u"テンプレートの定義ファイルに書き込めなかったため、画像の選択を保存できませんでした。\r\n" +
+                                   pDefine->m_strPath,
+                               QMB_OK | QMB_ICONWARNING);
+                    m_bFilling = true;
+                    m_pImages->SetItemState(nBefore, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+                    m_bFilling = false;
+                    nIndex = nBefore;
+                } else {
+                    pDefine->m_nCharCount = static_cast<std::int32_t>(pDefine->m_strText.size());
+                }
             }
         }
         // The preview fragment when the template gives one, else the tag.

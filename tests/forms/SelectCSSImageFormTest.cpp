@@ -184,6 +184,21 @@ TEST_F(SelectCSSImageFormTest, ASiteChoosesItsStyleImagesIntoDefineTxt) {
     Select(TopMenu());
     Select(Site());
     EXPECT_EQ(SelectedItem(), 1);
+
+    // A definition file that cannot be written keeps the choice it holds,
+    // and the user is told.
+    QTemplateDefine* pCached = Site()->m_templateCache.GetDefineAt(0);
+    const std::u16string path = pCached->m_strPath;
+    pCached->m_strPath = Site()->GetCurrentTemplateFolder() + u"\\gone\\define.txt";
+    m_notifier.Clear();
+    ClickItem(0);
+    ASSERT_EQ(m_notifier.Messages().size(), 1u);
+    EXPECT_NE(m_notifier.Messages()[0].text.find(u"画像の選択を保存できませんでした"), std::u16string::npos);
+    EXPECT_EQ(pCached->GetStyleImage(0)->m_nSelected, 1);
+    EXPECT_NE(pCached->m_strText.find(u"#スタイルイメージ(1,ロゴ,"), std::u16string::npos);
+    EXPECT_EQ(SelectedItem(), 1);
+    EXPECT_EQ(DefineText(), expected);
+    pCached->m_strPath = path;
 }
 
 TEST_F(SelectCSSImageFormTest, AMenuKeepsItsButtonChoiceAndASiteWithoutDefinitionShowsNothing) {
