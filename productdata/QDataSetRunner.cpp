@@ -31,7 +31,7 @@ std::u16string UnreadableText(const QDataSet& dataSet, const std::u16string& rea
 // (filter text kept from another kind) is left to the evaluation.
 std::u16string SqlTextRefusal(QSqlConnection& connection, const QDataSet& dataSet, std::u16string_view text) {
     QSqlStatement statement;
-    if (connection.PrepareReadOnly(text, statement)) return {};
+    if (!connection.IsOpen() || connection.PrepareReadOnly(text, statement)) return {};
     const std::u16string lead = u"データセット「" + dataSet.m_strName + u"」の SQL 文は実行しませんでした。";
     if (connection.GetErrorMessage() == kSqlSecondStatement)
         return lead + u"SQL 文は一つだけ書けます。二つ目からの文を取り除いてください。";
