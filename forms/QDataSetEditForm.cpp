@@ -1,5 +1,6 @@
 #include "forms/QDataSetEditForm.h"
 
+#include "forms/QDataEditForm.h"
 #include "frame/WxText.h"
 #include "frame/controls/QButton.h"
 #include "frame/controls/QComboBox.h"
@@ -9,8 +10,10 @@
 #include "frame/controls/QTitleFrame.h"
 #include "model/QDataSet.h"
 #include "model/QNodeCast.h"
+#include "model/QWorkspace.h"
 #include "model/util/QNotifier.h"
 #include "model/util/StringUtil.h"
+#include "productdata/ui/QSQLEditDialog.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -70,12 +73,16 @@ void QDataSetEditForm::ShowRecordCount() {
 }
 
 void QDataSetEditForm::OnEditFilter() {
-    const auto* pDataSet = AsDataSet(SelectedObjectOfKind(QK_DATASET));
+    auto* pDataSet = AsDataSet(SelectedObjectOfKind(QK_DATASET));
     if (!pDataSet) return;
     const std::uint32_t nKind = pDataSet->GetFilterKind();
-    if (nKind & QDATASET_SQL)
-        NotifyUser(u"SQL データセットの編集画面は、まだこの版には入っていません。", QMB_OK | QMB_ICONINFORMATION);
-    else if (nKind & QDATASET_ZELMART)
+    if (nKind & QDATASET_SQL) {
+        QSQLEditDialog dialog;
+        dialog.SetDataSet(pDataSet);
+        dialog.GetWorkingQuery().Reset();
+        dialog.SetPreviewTemplatePath(GetDataPreviewPath(g_workspace.GetRootFolder()));
+        dialog.ShowModal();
+    } else if (nKind & QDATASET_ZELMART)
         NotifyUser(u"商品絞込みの編集画面は、まだこの版には入っていません。", QMB_OK | QMB_ICONINFORMATION);
     else
         return;

@@ -11,6 +11,7 @@
 #include "forms/QPageEditForm.h"
 #include "forms/QSiteEditDialog.h"
 #include "forms/QProjectEditForm.h"
+#include "forms/QSelectCSSImageForm.h"
 #include "forms/QSiteEditForm.h"
 #include "model/QNodeKinds.h"
 
@@ -28,6 +29,7 @@ void InstallEditingForms() {
     if (!GetPropertyFormMaker(QK_DATA)) SetPropertyFormMaker(QK_DATA, MakeDataEditForm);
     if (!GetPropertyFormMaker(QK_DATASET)) SetPropertyFormMaker(QK_DATASET, MakeDataSetEditForm);
     if (!GetSiteSettingsRunner()) SetSiteSettingsRunner(RunSiteEditDialog);
+    if (!GetStyleImageFormMaker()) SetStyleImageFormMaker(MakeSelectCSSImageForm);
 }
 
 }  // namespace zelk

@@ -208,7 +208,7 @@ bool QSqlConnection::Prepare(std::u16string_view sql, QSqlStatement& out) {
         if (rc != SQLITE_OK || pNext) {
             if (pNext) sqlite3_finalize(pNext);
             sqlite3_finalize(pStmt);
-            SetError(SQLITE_ERROR, u"more than one statement");
+            SetError(SQLITE_ERROR, kSqlSecondStatement);
             return false;
         }
         const char16_t* pAfter = static_cast<const char16_t*>(pNextTail);
@@ -217,6 +217,36 @@ bool QSqlConnection::Prepare(std::u16string_view sql, QSqlStatement& out) {
     }
     out.m_pStmt = pStmt;
     return true;
+}
+
+namespace {
+
+int AllowReadingOnly(void*, int nAction, const char*, const char*, const char*, const char*) {
+    switch (nAction) {
+        case SQLITE_SELECT:
+        case SQLITE_READ:
+        case SQLITE_FUNCTION:
+        case SQLITE_RECURSIVE: return SQLITE_OK;
+        default: return SQLITE_DENY;
+    }
+}
+
+}  // namespace
+
+bool QSqlConnection::PrepareReadOnly(std::u16string_view sql, QSqlStatement& out) {
+    out.Finalize();
+    if (!m_pDb) return false;
+    sqlite3_set_authorizer(m_pDb, AllowReadingOnly, nullptr);
+    bool bPrepared = Prepare(sql, out);
+    sqlite3_set_authorizer(m_pDb, nullptr, nullptr);
+    // A statement prepared again later (after a schema change) is no longer
+    // seen by the authorizer; the engine's own verdict guards that case.
+    if (bPrepared && !out.IsReadOnly()) {
+        out.Finalize();
+        SetError(SQLITE_AUTH, u"not authorized");
+        bPrepared = false;
+    }
+    return bPrepared;
 }
 
 std::int64_t QSqlConnection::LastInsertRowId() const { return m_pDb ? sqlite3_last_insert_rowid(m_pDb) : 0; }

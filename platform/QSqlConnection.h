@@ -101,8 +101,14 @@ public:
     // Runs SQL without parameters (one or more statements).
     bool Execute(std::u16string_view sql);
     // Prepares exactly one statement; the text after it may hold only
-    // blanks, semicolons and comments, else the preparation fails.
+    // blanks, semicolons and comments, else the preparation fails with
+    // kSqlSecondStatement as its message.
     bool Prepare(std::u16string_view sql, QSqlStatement& out);
+    // The same for a text that must only read: while it is prepared an
+    // authorizer allows reading tables and calling functions and nothing
+    // else, so a statement that would write, change the schema, set a
+    // pragma, attach a file or open a transaction fails with kSqlAuth.
+    bool PrepareReadOnly(std::u16string_view sql, QSqlStatement& out);
 
     // The code and the engine's message of the last failure on this
     // connection (also of a failed Open).
@@ -121,6 +127,9 @@ private:
     std::u16string m_strErrorMessage;
 };
 
+// The message of a preparation refused for a second statement in its text.
+inline constexpr char16_t kSqlSecondStatement[] = u"more than one statement";
+
 // An identifier for SQL: in double quotes, inner quotes doubled.
 std::u16string QuoteSqlIdentifier(std::u16string_view name);
 
@@ -133,6 +142,7 @@ inline constexpr int kSqlCorrupt = 11;
 inline constexpr int kSqlFull = 13;
 inline constexpr int kSqlCantOpen = 14;
 inline constexpr int kSqlConstraint = 19;
+inline constexpr int kSqlAuth = 23;
 inline constexpr int kSqlNotADatabase = 26;
 
 }  // namespace zelk

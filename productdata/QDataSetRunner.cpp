@@ -5,6 +5,8 @@
 #include "model/QDataSource.h"
 #include "model/QWorkspace.h"
 #include "model/util/QNotifier.h"
+#include "platform/QSqlConnection.h"
+#include "productdata/QDaoDatabase.h"
 #include "productdata/QDaoRecordset.h"
 #include "productdata/QDatabasePool.h"
 #include "productdata/QQueryResult.h"
@@ -20,6 +22,23 @@ std::u16string UnreadableText(const QDataSet& dataSet, const std::u16string& rea
                           u"」の商品データを読み込めませんでした。このデータセットは商品を選びません。";
     if (!reason.empty()) text += u"\r\n" + reason;
     return text;
+}
+
+// Why the text of an SQL data set is refused, empty when it is not. The
+// text is evaluated over the in-memory table like any other; the product
+// database sees it only here, prepared under an authorizer that allows
+// reading alone and never stepped. A text the engine cannot read as SQL
+// (filter text kept from another kind) is left to the evaluation.
+std::u16string SqlTextRefusal(QSqlConnection& connection, const QDataSet& dataSet, std::u16string_view text) {
+    QSqlStatement statement;
+    if (!connection.IsOpen() || connection.PrepareReadOnly(text, statement)) return {};
+    const std::u16string lead = u"データセット「" + dataSet.m_strName + u"」の SQL 文は実行しませんでした。";
+    if (connection.GetErrorMessage() == kSqlSecondStatement)
+        return lead + u"SQL 文は一つだけ書けます。二つ目からの文を取り除いてください。";
+    if (connection.GetErrorCode() == kSqlAuth)
+        return lead +
+               u"SQL データセットの文は商品データを読み出すだけの SELECT 文に限られます。データベースを書き換える文や設定を変える文は使えません。";
+    return {};
 }
 
 QDataSet* ParentDataSet(const QDataSet& dataSet) {
@@ -124,6 +143,15 @@ int QDataSetRunner::RunOne(QDataSet& dataSet, int nQuery) {
         pResult->Reset();
         return 0;
     }
+    if (dataSet.GetFilterKind() & QDATASET_SQL)
+        if (QDaoDatabase* pDatabase = m_pool.GetProductDatabase(*pSlot)) {
+            const std::u16string refusal = SqlTextRefusal(pDatabase->GetConnection(), dataSet, pQuery->m_strFilter);
+            if (!refusal.empty()) {
+                NotifyUser(refusal, QMB_OK | QMB_ICONWARNING);
+                pResult->Reset();
+                return 0;
+            }
+        }
     if (pResult->GetTable() != &pSlot->m_memoryTable || !pResult->GetExpression())
         pResult->Build(pSlot->m_memoryTable);
 

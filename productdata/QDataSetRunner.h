@@ -9,7 +9,10 @@
 // result's records are read through the slot's product record set.
 //
 // A data set whose database cannot be read selects nothing; the user is
-// told once per data source until the pool is set up again.
+// told once per data source until the pool is set up again. The text of an
+// SQL data set must be one statement that only reads: it is checked against
+// the product database (never run there), and a write or a second statement
+// is refused, told, and selects nothing.
 //
 // User-interface thread only, like the pool.
 

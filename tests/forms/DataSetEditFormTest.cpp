@@ -1,7 +1,7 @@
 // The data set form in the real main window: it shows the id, the name and
 // the record count of the first query, renames the data set as typed, binds
 // its hidden filter kind, and its button answers by the filter kind of the
-// data set selected in the tree.
+// data set selected in the tree (the SQL kind opens its editor).
 
 #include "forms/QDataSetEditForm.h"
 #include "frame/controls/QButton.h"
@@ -10,6 +10,8 @@
 #include "model/QClass.h"
 #include "model/QData.h"
 #include "model/QDataSet.h"
+#include "productdata/ui/QSQLEditDialog.h"
+#include "tests/forms/FormTestSupport.h"
 #include "tests/forms/PropertyFormsTest.h"
 
 namespace zelk {
@@ -74,16 +76,25 @@ TEST_F(DataSetEditFormTest, TheFilterButtonAnswersByTheKindOfTheSelectedDataSet)
     const struct {
         std::uint32_t nKind;
         const char16_t* told;
+        bool bSqlEditor;
     } cases[] = {
-        {QDATASET_ZELMART, u"商品絞込み"},
-        {QDATASET_SQL, u"SQL"},
-        {QDATASET_SIMPLE, nullptr},
+        {QDATASET_ZELMART, u"商品絞込み", false},
+        {QDATASET_SQL, nullptr, true},
+        {QDATASET_SIMPLE, nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nKind);
         ASSERT_TRUE(pDataSet->SetFilterKind(c.nKind));
         m_notifier.Clear();
+        bool bEditorShown = false;
+        if (c.bSqlEditor)
+            testing::AnswerNextDialog<QSQLEditDialog>([&](QSQLEditDialog& dialog) {
+                bEditorShown = true;
+                EXPECT_EQ(FromWx(dialog.GetQueryEdit()->GetValue()), u"SELECT * FROM 商品;");
+                testing::PressButton(dialog, wxID_OK);
+            });
         pForm->OnEditFilter();
+        EXPECT_EQ(bEditorShown, c.bSqlEditor);
         if (c.told) {
             ASSERT_EQ(m_notifier.Messages().size(), 1u);
             EXPECT_NE(m_notifier.Messages()[0].text.find(c.told), std::u16string::npos);
@@ -91,6 +102,8 @@ TEST_F(DataSetEditFormTest, TheFilterButtonAnswersByTheKindOfTheSelectedDataSet)
             EXPECT_TRUE(m_notifier.Messages().empty());
         }
     }
+    // The editor gave the data set its first query, and the form counts it.
+    EXPECT_EQ(FromWx(pForm->GetRecordCountEdit()->GetValue()), u"レコード数 0 件");
 
     // With the selection moved away the button does nothing.
     ASSERT_TRUE(pDataSet->SetFilterKind(QDATASET_SQL));

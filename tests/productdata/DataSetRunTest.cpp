@@ -253,6 +253,60 @@ TEST_F(DataSetRun, MissingPiecesAndAMissingDatabase) {
     EXPECT_EQ(fine.RunQuery(0), 6);
 }
 
+// The text of an SQL data set reaches the product database only to be
+// checked: a write or a second statement is refused with a message and
+// selects nothing, and the file keeps every row; a reading text (or filter
+// text kept from another kind) runs as any data set does.
+TEST_F(DataSetRun, AnSqlDataSetOnlyReads) {
+    QDataSet& dataSet = AddDataSet(m_data.m_dataSets, &m_data, u";");
+    ASSERT_TRUE(dataSet.SetFilterKind(QDATASET_SQL));
+    const struct {
+        const char16_t* text;
+        int count;
+        const char16_t* told;  // a piece of the refusal, null when it runs
+    } cases[] = {
+        {u"SELECT * FROM 商品;", 6, nullptr},
+        {u"価格 >= $1000 && 在庫フラグ = $1 ↓価格;", 3, nullptr},
+        {u"DELETE FROM 商品;", 0, u"読み出すだけの SELECT 文に限られます"},
+        {u"UPDATE 商品 SET 価格 = 0;", 0, u"読み出すだけの SELECT 文に限られます"},
+        {u"DROP TABLE 商品;", 0, u"読み出すだけの SELECT 文に限られます"},
+        {u"PRAGMA writable_schema = 1;", 0, u"読み出すだけの SELECT 文に限られます"},
+        {u"SELECT * FROM 商品; DELETE FROM 商品;", 0, u"SQL 文は一つだけ書けます"},
+        {u"SELECT 商品名 FROM 商品 WHERE 価格 > 1000;", 6, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Utf8(c.text));
+        m_log.m_messages.clear();
+        dataSet.GetQuery(0)->m_strFilter = c.text;
+        EXPECT_EQ(dataSet.RunQuery(0), c.count);
+        EXPECT_EQ(dataSet.GetResultCount(0), c.count);
+        if (c.told) {
+            ASSERT_EQ(m_log.m_messages.size(), 1u);
+            EXPECT_NE(m_log.m_messages[0].find(u"データセット「データセット」の SQL 文は実行しませんでした"),
+                      std::u16string::npos);
+            EXPECT_NE(m_log.m_messages[0].find(c.told), std::u16string::npos) << Utf8(m_log.m_messages[0]);
+            std::u16string text;
+            EXPECT_FALSE(dataSet.GetResultField(0, 0, u"商品名", text));
+        } else {
+            EXPECT_TRUE(m_log.m_messages.empty());
+        }
+    }
+    QSqlConnection check;
+    ASSERT_TRUE(check.Open(m_workspace.GetProductDataPath(0), QSqlConnection::Mode::ReadWrite, 1000));
+    QSqlStatement rows;
+    ASSERT_TRUE(check.Prepare(u"SELECT count(*), sum(価格) FROM 商品", rows));
+    ASSERT_EQ(rows.Step(), kSqlRow);
+    EXPECT_EQ(rows.ColumnInt(0), 6);
+    EXPECT_EQ(rows.ColumnInt(1), 9300);
+
+    // The same texts in a product filter data set are filter text only.
+    ASSERT_TRUE(dataSet.SetFilterKind(QDATASET_ZELMART));
+    m_log.m_messages.clear();
+    dataSet.GetQuery(0)->m_strFilter = u"DELETE FROM 商品;";
+    EXPECT_EQ(dataSet.RunQuery(0), 6);
+    EXPECT_TRUE(m_log.m_messages.empty());
+}
+
 // The stamp stays while nothing changes, and moves when a table is loaded,
 // when the pool is set up again (which empties the tables) and when a
 // writer tells of a change; after a set-up a result reads nothing until it
