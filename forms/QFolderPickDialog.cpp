@@ -60,8 +60,8 @@ void QFolderPickDialog::InitDialog() {
     m_pView->SetRootFolder(m_strRootFolder);
     CreateControls();
 
-    SetClientSize(FromDIP(wxSize(820, 600)));
-    SetMinClientSize(wxSize(480, 360));
+    SetClientSize(FromDIP(wxSize(900, 640)));
+    SetMinClientSize(FromDIP(wxSize(760, 480)));
     PlaceAll();
     m_pView->SetViewMode(FolderToolBarMode(2));
     m_pView->Navigate(m_strRootFolder);

@@ -15,10 +15,14 @@ namespace zelk {
 namespace {
 
 constexpr std::u16string_view kCaption = u" 画像タグ作成 ダイアログ";
-constexpr int kRowHeight = 24;
+constexpr int kRowHeight = 28;
 constexpr int kTitleHeight = 20;
-constexpr int kBottomHeight = 146;
+constexpr int kOutputHeight = 60;
+// The type row, the value row, the alternative text, the output and the
+// buttons.
+constexpr int kBottomHeight = kRowHeight + kTitleHeight + kRowHeight + kRowHeight + kOutputHeight + kDialogButtonStrip;
 constexpr int kCaptionWidth = 90;
+constexpr int kTypeTitleWidth = 60;
 
 constexpr int kTypeIds[4] = {QImageTagMakeDialog::IDC_TYPE_AS_IS, QImageTagMakeDialog::IDC_TYPE_SIZED,
                              QImageTagMakeDialog::IDC_TYPE_SIZED_LINK, QImageTagMakeDialog::IDC_TYPE_THUMBNAIL};
@@ -134,12 +138,15 @@ void QImageTagMakeDialog::PlaceControls(const wxRect& area) {
     int y = std::max(bottom - kBottomHeight, area.y);
     PlaceFolderPanel(wxRect(area.x, area.y, area.width, std::max(y - area.y, 0)));
 
-    // The type row: its title, then the four buttons.
-    const int typeWidth = (area.width - kCaptionWidth) / 4;
-    m_pTypeTitle->SetSize(area.x, y, kCaptionWidth, kRowHeight);
-    for (int i = 0; i < 4; ++i)
-        m_typeButtons[static_cast<std::size_t>(i)]->SetSize(area.x + kCaptionWidth + i * typeWidth, y, typeWidth,
-                                                            kRowHeight);
+    // The type row: its title, then the four buttons, each as wide as its
+    // caption needs.
+    m_pTypeTitle->SetSize(area.x, y, kTypeTitleWidth, kRowHeight);
+    int x = area.x + kTypeTitleWidth + 8;
+    for (wxCheckBox* pButton : m_typeButtons) {
+        const int width = pButton->GetBestSize().x + 12;
+        pButton->SetSize(x, y, width, kRowHeight);
+        x += width;
+    }
     y += kRowHeight;
 
     // The value row: each title over its control, a tenth of the width.
@@ -155,7 +162,7 @@ void QImageTagMakeDialog::PlaceControls(const wxRect& area) {
     m_pAlt->SetSize(area.x + kCaptionWidth, y, area.width - kCaptionWidth, kRowHeight);
     y += kRowHeight;
 
-    const int outputHeight = std::max(bottom - kDialogButtonStrip - y, kRowHeight);
+    const int outputHeight = std::max(bottom - kDialogButtonStrip - y, kOutputHeight);
     m_pOutputTitle->SetSize(area.x, y, kCaptionWidth, outputHeight);
     m_pOutput->SetSize(area.x + kCaptionWidth, y, area.width - kCaptionWidth, outputHeight);
     m_buttons.Place(wxSize(area.GetRight() + 1, bottom));

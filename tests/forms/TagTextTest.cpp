@@ -8,6 +8,7 @@
 #include "forms/QLinkTagText.h"
 #include "model/util/PathForm.h"
 #include "platform/QImageCodec.h"
+#include "tests/forms/TestImages.h"
 #include "tests/model/util/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -19,20 +20,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::TempFolder;
+using testing::WriteGreyImage;
 using testing::WriteBytes;
 
 using testing::Utf8;
-
-void WriteImage(const fs::path& path, int width, int height) {
-    QBgraImage pixels;
-    pixels.m_nWidth = width;
-    pixels.m_nHeight = height;
-    pixels.m_bytes.assign(static_cast<std::size_t>(width) * height * 4, 0x80);
-    QImageFileInfo info;
-    info.m_nBitDepth = 24;
-    fs::create_directories(path.parent_path());
-    ASSERT_TRUE(EncodeImageFile(path, pixels, info)) << path;
-}
 
 // A user image folder with images of the four formats, one in a
 // sub-folder, a damaged one and a text file.
@@ -40,10 +31,10 @@ class ImageFolder : public ::testing::Test {
 protected:
     ImageFolder() {
         m_root = m_temp / u"image";
-        WriteImage(m_temp.FsPath() / "image" / "land.png", 400, 300);
-        WriteImage(m_temp.FsPath() / "image" / "port.jpg", 300, 600);
-        WriteImage(m_temp.FsPath() / "image" / "wide.bmp", 1000, 10);
-        WriteImage(m_temp.FsPath() / "image" / "sub" / "deep.gif", 100, 100);
+        WriteGreyImage(m_temp.FsPath() / "image" / "land.png", 400, 300);
+        WriteGreyImage(m_temp.FsPath() / "image" / "port.jpg", 300, 600);
+        WriteGreyImage(m_temp.FsPath() / "image" / "wide.bmp", 1000, 10);
+        WriteGreyImage(m_temp.FsPath() / "image" / "sub" / "deep.gif", 100, 100);
         WriteBytes(m_temp / u"image\\broken.png", "\x89PNG\r\n\x1a\n not really");
         WriteBytes(m_temp / u"image\\notes.txt", "text");
     }
