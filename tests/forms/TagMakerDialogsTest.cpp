@@ -11,6 +11,8 @@
 #include "forms/QLinkMakeDialog.h"
 #include "forms/QTagMakerCalls.h"
 #include "frame/WxText.h"
+#include "frame/controls/QControlMessages.h"
+#include "frame/controls/QToolBar.h"
 #include "frame/controls/BgraBitmap.h"
 #include "frame/controls/QFolderTreeCtrl.h"
 #include "frame/controls/QFolderView.h"
@@ -94,6 +96,7 @@ protected:
     }
 
     TempFolder m_temp;
+    testing::RecordingNotifier m_notices;
     std::u16string m_images;
     std::u16string m_files;
     QTagMakerContext m_context;
@@ -175,6 +178,26 @@ TEST_F(TagMakerDialogs, ImageMakerFolderTreeLeadsIntoSubFolders) {
         ASSERT_TRUE(PumpUntil([&] { return Shown(dialog.GetFolderEdit()).ends_with("/sub"); }, 2000))
             << Shown(dialog.GetFolderEdit());
         EXPECT_EQ(Utf8(dialog.GetFolderView()->GetCurrentFolder()), Utf8(m_images + u"\\sub"));
+
+        // The folder tool bar: up, back, a view mode and the tips.
+        const auto press = [&](wxEventType type, long nButton) {
+            QControlEvent event(type, nButton, QFolderPickDialog::IDC_FOLDER_TOOLBAR);
+            event.SetId(QFolderPickDialog::IDC_FOLDER_TOOLBAR);
+            dialog.ProcessWindowEvent(event);
+            PumpEvents(30);
+        };
+        press(QM_BUTTON_CLICKED, 1);
+        EXPECT_EQ(Utf8(dialog.GetFolderView()->GetCurrentFolder()), Utf8(m_images));
+        EXPECT_TRUE(Shown(dialog.GetFolderEdit()).ends_with("/image"));
+        press(QM_BUTTON_CLICKED, 1);  // the root is as far up as it goes
+        EXPECT_EQ(Utf8(dialog.GetFolderView()->GetCurrentFolder()), Utf8(m_images));
+        EXPECT_EQ(m_notices.CountContaining(u"ユーザーフォルダより上へは移動できません。"), 1);
+        press(QM_BUTTON_CLICKED, 0);
+        EXPECT_EQ(Utf8(dialog.GetFolderView()->GetCurrentFolder()), Utf8(m_images + u"\\sub"));
+        press(QM_BUTTON_CLICKED, 4);
+        EXPECT_EQ(dialog.GetFolderView()->GetViewMode(), QFOLDER_VIEW_DETAILS);
+        press(QM_BUTTON_HOVER, 1);
+        EXPECT_EQ(Utf8(FromWx(dialog.GetFolderToolBar()->GetToolTipText())), "上のフォルダへ");
         Select(dialog, {u"deep.png"});
         PressButton(dialog, wxID_OK);
     });
