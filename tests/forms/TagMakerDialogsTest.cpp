@@ -10,6 +10,7 @@
 #include "forms/QImageTagText.h"
 #include "forms/QLinkMakeDialog.h"
 #include "forms/QTagMakerCalls.h"
+#include "engine/QImageFile.h"
 #include "frame/WxText.h"
 #include "frame/controls/QControlMessages.h"
 #include "frame/controls/QToolBar.h"
@@ -317,6 +318,17 @@ TEST(ImagePixelsToBitmap, DrawsOnlyIntoABitmapOfTheSameSize) {
     }
     wxBitmap invalid;
     EXPECT_FALSE(CopyPixelsToBitmap(pixels, invalid));
+
+    // A decoded file, as the image preview has it.
+    TempFolder temp;
+    WriteGreyImage(temp.FsPath() / "grey.png", 5, 4, 0x40);
+    QImageFile image;
+    ASSERT_TRUE(image.Load(temp / u"grey.png"));
+    wxBitmap same(5, 4, 24);
+    ASSERT_TRUE(CopyPixelsToBitmap(image.GetPixels(), same));
+    EXPECT_EQ(same.ConvertToImage().GetGreen(4, 3), 0x40);
+    wxBitmap wider(6, 4, 24);
+    EXPECT_FALSE(CopyPixelsToBitmap(image.GetPixels(), wider));
     wxBitmap target(3, 1, 24);
     EXPECT_FALSE(CopyPixelsToBitmap(QBgraImage{}, target));
 }
