@@ -1,23 +1,29 @@
 #include "forms/QTagMakerCalls.h"
 
+#include "forms/QFileLinkMakeDialog.h"
+#include "forms/QImageTagMakeDialog.h"
+#include "forms/QLinkMakeDialog.h"
 #include "forms/QListTyppeDialog.h"
 #include "forms/QSelectClassDialog.h"
 #include "forms/QTableMakeDialog.h"
-#include "model/util/QNotifier.h"
 
 namespace zelk {
 
-namespace {
-
-bool NotYetThere() {
-    NotifyUser(u"このタグ作成画面は、まだこの版には入っていません。", QMB_OK | QMB_ICONINFORMATION);
-    return false;
+bool RunFileLinkMaker(const QTagMakerContext& context, const std::u16string& rootFolder, std::u16string& linkText) {
+    QFileLinkMakeDialog dialog(context.pParent);
+    dialog.SetRootFolder(rootFolder);
+    if (dialog.ShowModal() != wxID_OK || dialog.GetChosenLinks().empty() || dialog.GetResult().empty()) return false;
+    linkText = dialog.GetResult();
+    return true;
 }
 
-}  // namespace
-
-bool RunFileLinkMaker(const QTagMakerContext&, const std::u16string&, std::u16string&) { return NotYetThere(); }
-bool RunImageTagMaker(const QTagMakerContext&, const std::u16string&, std::u16string&) { return NotYetThere(); }
+bool RunImageTagMaker(const QTagMakerContext& context, const std::u16string& rootFolder, std::u16string& tagText) {
+    QImageTagMakeDialog dialog(context.pParent);
+    dialog.SetRootFolder(rootFolder);
+    if (dialog.ShowModal() != wxID_OK || dialog.GetChosenTags().empty() || dialog.GetResult().empty()) return false;
+    tagText = dialog.GetResult();
+    return true;
+}
 
 bool RunClassChooser(const QTagMakerContext& context, const std::u16string& previewText, std::u16string& className) {
     QSelectClassDialog dialog(context.pParent);
@@ -46,8 +52,15 @@ bool RunTableMaker(const QTagMakerContext& context, std::u16string& tableHtml) {
     return true;
 }
 
-bool RunLinkMaker(const QTagMakerContext&, const std::u16string&, const std::u16string&, QLinkTags&) {
-    return NotYetThere();
+bool RunLinkMaker(const QTagMakerContext& context, const std::u16string& address, const std::u16string& linkText,
+                  QLinkTags& tags) {
+    QLinkMakeDialog dialog(context.pParent);
+    dialog.SetAddress(address);
+    dialog.SetLinkText(linkText);
+    if (dialog.ShowModal() != wxID_OK) return false;
+    tags.open = dialog.GetOpenTag();
+    tags.close = dialog.GetCloseTag();
+    return true;
 }
 
 }  // namespace zelk

@@ -13,4 +13,10 @@ namespace zelk {
 // every pixel is opaque gets no alpha channel.
 wxBitmap BgraToBitmap(const QBgraImage& pixels);
 
+// Draws the pixels into a bitmap of exactly their size (what an image
+// preview keeps and repaints from), replacing what it showed; false, with
+// the bitmap unchanged, when the sizes differ or the bitmap is not valid.
+// Transparent pixels are blended over white when the bitmap has no alpha.
+bool CopyPixelsToBitmap(const QBgraImage& pixels, wxBitmap& bitmap);
+
 }  // namespace zelk
