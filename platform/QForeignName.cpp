@@ -4,6 +4,8 @@
 
 namespace zelk {
 
+namespace {
+
 bool IsValidUtf8(std::string_view bytes) {
     std::size_t i = 0;
     while (i < bytes.size()) {
@@ -20,6 +22,8 @@ bool IsValidUtf8(std::string_view bytes) {
     }
     return true;
 }
+
+}  // namespace
 
 std::u16string DecodeForeignName(std::string_view bytes) {
     return IsValidUtf8(bytes) ? Utf8ToWide(bytes) : AnsiToWide(bytes);

@@ -9,7 +9,6 @@
 
 namespace zelk {
 
-bool IsValidUtf8(std::string_view bytes);
 std::u16string DecodeForeignName(std::string_view bytes);
 
 }  // namespace zelk

@@ -6,7 +6,9 @@ Serves ROOT to USER/PASSWORD (read only) and writes the port it listens on
 into PORTFILE once it accepts connections. Two kinds of files misbehave on
 purpose: a file whose name starts with "cut_" is sent only half and the
 data connection closed, as when a connection drops mid-file; one whose name
-starts with "stall_" sends its first half, then nothing for a minute.
+starts with "stall_" sends its first half, then nothing for a minute; one
+whose name starts with "gone_" is listed but cannot be found to be sent,
+as when it was removed after the listing.
 """
 import io
 import os
@@ -41,7 +43,14 @@ class StallingFile:
 
 
 class MisbehavingFS(AbstractedFS):
+    def getsize(self, path):
+        if os.path.basename(path).startswith("gone_"):
+            raise FileNotFoundError(path)
+        return super().getsize(path)
+
     def open(self, filename, mode):
+        if os.path.basename(filename).startswith("gone_"):
+            raise FileNotFoundError(filename)
         f = super().open(filename, mode)
         base = os.path.basename(filename)
         if "r" in mode and (base.startswith("cut_") or base.startswith("stall_")):
