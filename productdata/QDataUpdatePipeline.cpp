@@ -353,7 +353,7 @@ void QDataUpdatePipeline::StepConversion() {
         if (job.nPhase == QJP_CONVERTING)
             text += Format(u" 追加レコード [%d]\r\n 処理エラー [%d]\r\n", job.nAddedRecords, job.nErrors);
         else if (job.nPhase == QJP_MERGING)
-            text += Format(u" レコード [%d]\r\n", job.nSpareCount);
+            text += Format(u" レコード [%d]\r\n", job.nRecords);
         Show(text);
         return;
     }

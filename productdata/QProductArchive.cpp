@@ -14,6 +14,10 @@ namespace {
 
 enum class EntryKind { Extract, PassOver, Refuse };
 
+// The job counts bytes in 32 bits; an entry that claims more is no product
+// file and would only fill the disk.
+constexpr std::uint64_t kLargestEntry = 0xFFFFFFFFu;
+
 bool EndsWithCsv(std::u16string_view name) {
     return name.size() > 4 && EqualsNoCaseAscii(name.substr(name.size() - 4), u".csv");
 }
@@ -37,7 +41,7 @@ EntryKind Classify(const QZipEntry& entry) {
         start = end + 1;
     }
     if (bInFolder || entry.bFolder) return EntryKind::PassOver;
-    return EndsWithCsv(name) ? EntryKind::Extract : EntryKind::Refuse;
+    return EndsWithCsv(name) && entry.nSize <= kLargestEntry ? EntryKind::Extract : EntryKind::Refuse;
 }
 
 }  // namespace

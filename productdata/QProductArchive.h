@@ -5,8 +5,8 @@
 // name after the entry's CRC check. Folder entries and files inside
 // ordinary sub-folders are passed over. Any other entry (a name with ".."
 // or a rooted or drive path, a name no file may have, a top-level file of
-// any other kind, such as a database) makes the whole archive refused
-// before anything is written.
+// any other kind, such as a database, a file claiming 4 GiB or more) makes
+// the whole archive refused before anything is written.
 
 #include <string>
 #include <string_view>

@@ -8,7 +8,8 @@ purpose: a file whose name starts with "cut_" is sent only half and the
 data connection closed, as when a connection drops mid-file; one whose name
 starts with "stall_" sends its first half, then nothing for a minute; one
 whose name starts with "gone_" is listed but cannot be found to be sent,
-as when it was removed after the listing.
+as when it was removed after the listing; a folder whose name starts with
+"locked_" cannot be listed.
 """
 import io
 import os
@@ -43,6 +44,11 @@ class StallingFile:
 
 
 class MisbehavingFS(AbstractedFS):
+    def listdir(self, path):
+        if os.path.basename(path.rstrip("/")).startswith("locked_"):
+            raise PermissionError(path)
+        return super().listdir(path)
+
     def getsize(self, path):
         if os.path.basename(path).startswith("gone_"):
             raise FileNotFoundError(path)

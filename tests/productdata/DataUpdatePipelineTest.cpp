@@ -336,6 +336,23 @@ TEST(DataUpdatePipeline, FailuresAreToldAndKeepThePreviousProducts) {
     }
 }
 
+// A listing cut short (a sub-folder the server will not list) ends the run
+// before anything local is removed: archives it did not name stay.
+TEST(DataUpdatePipeline, AListingCutShortRemovesNothing) {
+    UpdateRoot root;
+    root.OfferUsualData();
+    std::filesystem::create_directories(root.Site("locked_more"));
+    const auto kept = root.DataFolder() / (root.DataName("20230101") + ".zip");
+    WriteZip(kept, {{root.DataName("20230101") + ".csv", "x"}});
+    QDataUpdatePipeline pipeline(root.m_workspace, root.m_services, root.m_settings, root.m_host);
+    EXPECT_FALSE(root.Run(pipeline));
+    EXPECT_FALSE(pipeline.Succeeded());
+    EXPECT_EQ(Utf8(pipeline.GetStatusText()).rfind("商品データのファイルリストが取得できませんでした。", 0), 0u);
+    EXPECT_TRUE(std::filesystem::exists(kept));
+    EXPECT_FALSE(std::filesystem::exists(root.DataFolder() / (root.DataName("20240101") + ".zip")));
+    EXPECT_TRUE(root.m_host.m_bEnabled);
+}
+
 // A cancelled run stops its download at once and keeps the previous
 // products; the pool is set up again.
 TEST(DataUpdatePipeline, CancelStopsTheRun) {
