@@ -118,6 +118,25 @@ TEST_F(FtpClientServer, ListsSizesAndDownloads) {
     EXPECT_EQ(received, "a,b\r\n");
 }
 
+// A server without MLSD is listed through LIST.
+TEST(FtpClient, ListsAServerWithoutMlsd) {
+    TempFolder folder;
+    WriteBytes(folder / u"site\\a b.zip", "z");
+    WriteBytes(folder / u"site\\sub\\c.csv", "c");
+    FtpTestServer server(folder.FsPath() / "site", "shop", "pass", true);
+    QFtpClient client;
+    client.SetTimeouts(QFtpTimeouts{5, 5, 1, 5});
+    ASSERT_TRUE(client.SetServer(server.Host(), u"shop", u"pass"));
+    for (int nTimes = 0; nTimes < 2; ++nTimes) {
+        std::vector<QFtpEntry> entries;
+        ASSERT_TRUE(client.ListFolder(u"", entries)) << Utf8(client.GetErrorText());
+        std::vector<std::pair<std::u16string, bool>> seen;
+        for (const QFtpEntry& entry : entries) seen.emplace_back(entry.strName, entry.bFolder);
+        std::sort(seen.begin(), seen.end());
+        EXPECT_EQ(seen, (std::vector<std::pair<std::u16string, bool>>{{u"a b.zip", false}, {u"sub", true}}));
+    }
+}
+
 TEST_F(FtpClientServer, FailuresAreToldWithoutTheCredentials) {
     QFtpClient& client = Connect();
     std::int64_t nSize = 0;

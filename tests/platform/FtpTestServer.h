@@ -26,7 +26,9 @@ namespace zelk::testing {
 class FtpTestServer {
 public:
     // Serves the folder to the user; Port() is 0 when it did not start.
-    FtpTestServer(const std::filesystem::path& root, const std::string& user, const std::string& password) {
+    // bWithoutMlsd: a server that knows only LIST for listings.
+    FtpTestServer(const std::filesystem::path& root, const std::string& user, const std::string& password,
+                  bool bWithoutMlsd = false) {
         std::filesystem::create_directories(root);
         const std::filesystem::path portFile = root.parent_path() / (root.filename().string() + ".port");
         std::filesystem::remove(portFile);
@@ -36,7 +38,8 @@ public:
             std::freopen("/dev/null", "w", stderr);
             std::freopen("/dev/null", "w", stdout);
             ::execl("/usr/bin/python3", "python3", script.c_str(), root.c_str(), user.c_str(), password.c_str(),
-                    portFile.c_str(), static_cast<char*>(nullptr));
+                    portFile.c_str(), bWithoutMlsd ? "nomlsd" : static_cast<char*>(nullptr),
+                    static_cast<char*>(nullptr));
             ::_exit(127);
         }
         const auto start = std::chrono::steady_clock::now();

@@ -1,9 +1,10 @@
 """A real FTP server for the tests, on 127.0.0.1 at a free port.
 
-usage: ftp_server.py ROOT USER PASSWORD PORTFILE
+usage: ftp_server.py ROOT USER PASSWORD PORTFILE [nomlsd]
 
 Serves ROOT to USER/PASSWORD (read only) and writes the port it listens on
-into PORTFILE once it accepts connections. Two kinds of files misbehave on
+into PORTFILE once it accepts connections. With "nomlsd" the server does
+not know the MLSD command, as older servers do not. Two kinds of files misbehave on
 purpose: a file whose name starts with "cut_" is sent only half and the
 data connection closed, as when a connection drops mid-file; one whose name
 starts with "stall_" sends its first half, then nothing for a minute; one
@@ -72,9 +73,15 @@ class MisbehavingFS(AbstractedFS):
 
 def main():
     root, user, password, portfile = sys.argv[1:5]
+    no_mlsd = len(sys.argv) > 5 and sys.argv[5] == "nomlsd"
     authorizer = DummyAuthorizer()
     authorizer.add_user(user, password, root, perm="elr")
-    handler = FTPHandler
+    class Handler(FTPHandler):
+        pass
+
+    if no_mlsd:
+        Handler.proto_cmds = {k: v for k, v in FTPHandler.proto_cmds.items() if k != "MLSD"}
+    handler = Handler
     handler.authorizer = authorizer
     handler.abstracted_fs = MisbehavingFS
     handler.use_sendfile = False
