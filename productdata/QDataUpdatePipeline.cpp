@@ -51,8 +51,10 @@ std::u16string CsvPathOf(std::u16string_view archive) {
     return path;
 }
 
+// The name of a listed entry: the text after its last "/" (a backslash in
+// it is part of the name, which IsProductFileName then refuses).
 std::u16string FileNameOf(std::u16string_view path) {
-    const std::size_t n = path.find_last_of(u"/\\");
+    const std::size_t n = path.find_last_of(u'/');
     return std::u16string(n == std::u16string_view::npos ? path : path.substr(n + 1));
 }
 
@@ -143,8 +145,8 @@ bool QDataUpdatePipeline::Start() {
     m_strFailures.clear();
     m_nStartTime = m_clock();
     m_nSource = m_workspace.m_dataSources.IndexOf(kSourcePrefix);
-    const QDataSource* pSource = m_workspace.m_dataSources.GetAt(m_nSource);
-    if (m_nSource < 0 || !pSource) {
+    const QDataSource* pSource = m_nSource >= 0 ? m_workspace.m_dataSources.GetAt(m_nSource) : nullptr;
+    if (!pSource) {
         Show(u"商品データのデータソース (ZELK) が登録されていません。");
         return false;
     }
