@@ -1,7 +1,7 @@
 // The product data update dialog under Xvfb with a real pyftpdlib server on
 // 127.0.0.1: a run started by a real click goes through every step on the
-// dialog's timer, the controls are off meanwhile (cancel stays usable) and
-// the status shows the end. Through the main menu, OK writes the FTP
+// dialog's timer, the controls are off meanwhile (cancel stays usable and
+// stops a run) and the status shows the end. Through the main menu, OK writes the FTP
 // settings back to the definition file, the password only protected.
 
 #include "frame/WxText.h"
@@ -113,6 +113,16 @@ TEST(ZelkFtpDialog, RunsTheUpdateOnItsTimer) {
         ASSERT_TRUE(PumpUntil([&] { return !dialog.GetPipeline()->IsRunning(); }, 60000));
         EXPECT_TRUE(dialog.GetPipeline()->Succeeded());
         EXPECT_TRUE(dialog.GetSettings().m_job.m_remotePaths.empty());
+
+        // "キャンセル" during a run stops the run, not the dialog.
+        testing::WriteZip(folder.FsPath() / "site" / ("stall_" + data + ".zip"), {{"s.csv", std::string(200000, 's')}});
+        RealClick(dialog.GetDownloadButton());
+        ASSERT_TRUE(dialog.GetPipeline()->IsRunning());
+        RealClick(dialog.GetCancelButton());
+        ASSERT_TRUE(PumpUntil([&] { return !dialog.GetPipeline()->IsRunning(); }, 20000));
+        EXPECT_TRUE(dialog.IsShown());
+        EXPECT_EQ(FromWx(dialog.GetStatusEdit()->GetValue()).rfind(u"データ更新を中止しました。", 0), 0u);
+        EXPECT_EQ(CountProducts(workspace.GetProductDataPath(0)), 2);
         dialog.Hide();
     }
     SetProductData(nullptr);
