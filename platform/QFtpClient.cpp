@@ -1,8 +1,9 @@
 #include "platform/QFtpClient.h"
 
 #include "model/util/QTextEncoding.h"
-#include "platform/QForeignName.h"
+#include "model/util/StringUtil.h"
 #include "platform/QCrypto.h"
+#include "platform/QForeignName.h"
 
 #include <curl/curl.h>
 
@@ -28,16 +29,6 @@ void InitCurlOnce() {
 bool IsHostChar(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'.' ||
            c == u'-' || c == u'_' || c == u':' || c == u'[' || c == u']';
-}
-
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char16_t a = text[i], b = prefix[i];
-        if (a >= u'A' && a <= u'Z') a = static_cast<char16_t>(a + 0x20);
-        if (a != b) return false;
-    }
-    return true;
 }
 
 struct TransferState {
@@ -160,7 +151,7 @@ bool QFtpClient::SetServer(std::u16string_view host, std::u16string_view user, s
     m_error = QFtpError::None;
     m_strErrorText.clear();
     m_strHostPart.clear();
-    if (StartsWithNoCase(host, u"ftp://")) host.remove_prefix(6);
+    if (host.size() >= 6 && EqualsNoCaseAscii(host.substr(0, 6), u"ftp://")) host.remove_prefix(6);
     while (!host.empty() && host.back() == u'/') host.remove_suffix(1);
     bool bOk = !host.empty() && host.front() != u':' && host.front() != u'-';
     for (char16_t c : host) bOk = bOk && IsHostChar(c);
