@@ -147,6 +147,7 @@ wxBEGIN_EVENT_TABLE(CMainFrame, wxFrame)
     EVT_MENU(ID_TOOL_DIRECTORY, CMainFrame::OnToolDirectory)
     EVT_MENU(ID_SELLER_ID, CMainFrame::OnSellerId)
     EVT_MENU(ID_USER_DATA_IMPORT, CMainFrame::OnUserDataImport)
+    EVT_MENU(ID_DATA_UPDATE, CMainFrame::OnDataUpdate)
     EVT_MENU(ID_HELP_FINDER, CMainFrame::OnHelp)
     EVT_MENU(ID_HELP, CMainFrame::OnHelp)
     EVT_MENU(ID_CONTEXT_HELP, CMainFrame::OnHelp)
@@ -266,15 +267,8 @@ void CMainFrame::SetDocumentTitle(const wxString& documentName) {
     SetTitle(documentName.empty() ? title : documentName + " - " + title);
 }
 
-bool CMainFrame::IsCommandAvailable(int nCommand) {
-    switch (nCommand) {
-    // Its dialog comes with the product data update; until then the menu
-    // shows it disabled.
-    case ID_DATA_UPDATE:
-        return false;
-    default:
-        return true;
-    }
+bool CMainFrame::IsCommandAvailable(int) {
+    return true;
 }
 
 std::vector<wxAcceleratorEntry> CMainFrame::GetAcceleratorEntries() {
@@ -349,6 +343,11 @@ void CMainFrame::OnUserDataImport(wxCommandEvent&) {
     }
     if (result != QUserImportResult::Done && !message.empty())
         NotifyUser(message, QMB_OK | QMB_ICONWARNING, kAppDisplayName);
+}
+
+// The project view owns the product data update command.
+void CMainFrame::OnDataUpdate(wxCommandEvent&) {
+    if (m_pProjectView) m_pProjectView->OnDataUpdate();
 }
 
 // The program's help is its help home page: every help command opens it.

@@ -137,8 +137,8 @@ public:
     using WebPageOpener = std::function<void(const wxString& url)>;
     void SetWebPageOpener(WebPageOpener opener) { m_openWebPage = std::move(opener); }
 
-    // Whether a command of the menu can be chosen now. The commands whose
-    // dialogs are not part of the program yet are unavailable.
+    // Whether a command of the menu can be chosen now; every command of the
+    // program's menus has its dialog, so all of them can.
     static bool IsCommandAvailable(int nCommand);
 
     // The accelerator keys of the main window.
@@ -162,6 +162,7 @@ private:
     void OnToolDirectory(wxCommandEvent& event);
     void OnSellerId(wxCommandEvent& event);
     void OnUserDataImport(wxCommandEvent& event);
+    void OnDataUpdate(wxCommandEvent& event);
     void OnHelp(wxCommandEvent& event);
     void OnEditCommand(wxCommandEvent& event);
     void OnNextPane(wxCommandEvent& event);

@@ -9,9 +9,12 @@
 #include "frame/WxText.h"
 #include "frame/controls/QButton.h"
 #include "frame/controls/QTitleFrame.h"
+#include "model/QDataSource.h"
 #include "model/QTreeCommands.h"
 #include "model/QWorkspace.h"
+#include "model/util/FileUtil.h"
 #include "model/util/QNotifier.h"
+#include "productdata/ui/QZelkFtpDialog.h"
 
 #include <algorithm>
 
@@ -203,6 +206,23 @@ void CTvix2View::EmptyObjectBox() {
         return;
     project.EmptyObjectBox();
     m_pObjectBoxTree->Rebuild(&project.m_objectBox);
+}
+
+void CTvix2View::OnDataUpdate() {
+    QDataSource* pSource = g_workspace.m_dataSources.Find(u"ZELK");
+    if (!pSource) {
+        NotifyUser(u"商品データのデータソース (ZELK) が登録されていません。\r\nsitova.ini を確認してください。",
+                   QMB_OK | QMB_ICONWARNING);
+        return;
+    }
+    QZelkFtpDialog dialog(wxGetTopLevelParent(this), g_workspace);
+    if (dialog.ShowModal() != wxID_OK) return;
+    // A definition file that is not there is not made here.
+    if (!FileExists(pSource->m_strDefinitionFile)) return;
+    if (!pSource->WriteFtpSettings())
+        NotifyUser(u"FTP の設定をデータソース定義ファイルに保存できませんでした。\r\n"
+                   u"パスワードが長すぎるか、ユーザーIDが空でないか確認してください。",
+                   QMB_OK | QMB_ICONWARNING);
 }
 
 }  // namespace zelk

@@ -6,6 +6,8 @@
 // dragged between the two trees; only the project tree reports selections
 // and offers the context menu.
 //
+// The main menu's product data update command comes here (OnDataUpdate).
+//
 // The view relays the project tree's selection to the property, content
 // and browser panes, in that order, but only when it differs from the last
 // one it passed on. Every new or opened project (QEVT_INITIAL_UPDATE)
@@ -87,6 +89,11 @@ public:
     void MoveUp();
     void MoveDown();
     void EmptyObjectBox();
+
+    // "データアップデート": runs the product data update dialog and, when it
+    // ends with OK, writes the "ZELK" data source's FTP settings back to its
+    // definition file (the password only in its protected form).
+    void OnDataUpdate();
 
     // Places the controls for the client size.
     void LayoutControls();

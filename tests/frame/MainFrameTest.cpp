@@ -266,7 +266,7 @@ TEST_F(MainFrameTest, MenusCarryTheirLabelsAndCommands) {
         {0, ID_APP_EXIT, u"アプリケーションの終了(&X)", true},
         {1, ID_TOOL_DIRECTORY, u"ツールディレクトリ設定", true},
         {1, ID_SELLER_ID, u"販売店 ID 登録", true},
-        {2, ID_DATA_UPDATE, u"データアップデート", false},
+        {2, ID_DATA_UPDATE, u"データアップデート", true},
         {2, ID_USER_DATA_IMPORT, u"ユーザーデータ インポート", true},
         {3, ID_HELP_FINDER, u"トピックの検索(&H)", true},
         {3, ID_APP_ABOUT, u"バージョン情報 Zelk-Sitova(&A)...", true},
