@@ -1,5 +1,6 @@
 #include "forms/QDataSetEditForm.h"
 
+#include "forms/QDataEditForm.h"
 #include "frame/WxText.h"
 #include "frame/controls/QButton.h"
 #include "frame/controls/QComboBox.h"
@@ -9,8 +10,10 @@
 #include "frame/controls/QTitleFrame.h"
 #include "model/QDataSet.h"
 #include "model/QNodeCast.h"
+#include "model/QWorkspace.h"
 #include "model/util/QNotifier.h"
 #include "model/util/StringUtil.h"
+#include "productdata/ui/QZelkSqlEditDialog.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -69,6 +72,16 @@ void QDataSetEditForm::ShowRecordCount() {
         m_pRecordCount->ChangeValue(ToWx(RecordCountText(*pDataSet)));
 }
 
+namespace {
+
+void OpenProductFilterEditor(QDataSet* pDataSet) {
+    QZelkSqlEditDialog editor(nullptr);
+    editor.SetTarget(pDataSet, GetDataListPreviewPath(g_workspace.GetRootFolder()));
+    editor.ShowModal();
+}
+
+}  // namespace
+
 void QDataSetEditForm::OnEditFilter() {
     const auto* pDataSet = AsDataSet(SelectedObjectOfKind(QK_DATASET));
     if (!pDataSet) return;
@@ -76,7 +89,7 @@ void QDataSetEditForm::OnEditFilter() {
     if (nKind & QDATASET_SQL)
         NotifyUser(u"SQL データセットの編集画面は、まだこの版には入っていません。", QMB_OK | QMB_ICONINFORMATION);
     else if (nKind & QDATASET_ZELMART)
-        NotifyUser(u"商品絞込みの編集画面は、まだこの版には入っていません。", QMB_OK | QMB_ICONINFORMATION);
+        OpenProductFilterEditor(AsDataSet(SelectedObjectOfKind(QK_DATASET)));
     else
         return;
     ShowRecordCount();

@@ -6,6 +6,7 @@
 #include "productdata/QDataSetRunner.h"
 #include "productdata/QQueryResult.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -75,6 +76,16 @@ bool Contains(std::u16string_view text, std::u16string_view piece) {
     return text.find(piece) != std::u16string_view::npos;
 }
 
+// An address that may become a link or an image of the page: http or https,
+// without control characters; never a script or a local file.
+bool IsLinkableAddress(std::u16string_view url) {
+    auto startsNoCase = [url](std::u16string_view prefix) {
+        return url.size() > prefix.size() && EqualsNoCaseAscii(url.substr(0, prefix.size()), prefix);
+    };
+    if (!startsNoCase(u"http://") && !startsNoCase(u"https://")) return false;
+    return std::none_of(url.begin(), url.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
+}
+
 }  // namespace
 
 int FilterPageCount(int nCount, int nPerPage) {
@@ -83,13 +94,6 @@ int FilterPageCount(int nCount, int nPerPage) {
 }
 
 std::u16string FilterCountText(int nCount) { return Format(u"%d 件", nCount); }
-
-bool IsWebAddress(std::u16string_view url) {
-    auto startsNoCase = [url](std::u16string_view prefix) {
-        return url.size() > prefix.size() && EqualsNoCaseAscii(url.substr(0, prefix.size()), prefix);
-    };
-    return startsNoCase(u"http://") || startsNoCase(u"https://");
-}
 
 std::u16string BuildFilterResultPage(std::u16string_view templateText, QDataSet& dataSet, int nPage, int nPerPage) {
     const QDataSetQuery* pQuery = dataSet.GetQuery(0);
@@ -120,7 +124,7 @@ std::u16string BuildFilterResultPage(std::u16string_view templateText, QDataSet&
                                                                     {u"CHECKED2", checked(QRL_PICKUP, i)},
                                                                     {u"CHECKED3", checked(QRL_EXCLUSION, i)}});
         const std::u16string image =
-            IsWebAddress(thumbnail) ? u"<IMG SRC=\"" + Escaped(thumbnail) + u"\" HEIGHT=\"120\">" : std::u16string();
+            IsLinkableAddress(thumbnail) ? u"<IMG SRC=\"" + Escaped(thumbnail) + u"\" HEIGHT=\"120\">" : std::u16string();
         const std::u16string link =
             u"<A HREF=\"" + id + u"\">" + Escaped(FieldText(*pResult, i, nName)) + u"</A>";
         list += u"\r\n";
@@ -148,9 +152,9 @@ std::u16string BuildFilterDetailPage(std::u16string_view templateText, QDataSet&
         const std::u16string value = nPosition >= 0 ? FieldText(*pResult, nPosition, f) : std::u16string();
         std::u16string data = Escaped(value);
         if (Contains(name, u"サムネイル") || Contains(name, u"写真")) {
-            if (IsWebAddress(value)) data = u"<img src=\"" + data + u"\">";
+            if (IsLinkableAddress(value)) data = u"<img src=\"" + data + u"\">";
         } else if (name == u"リンクＵＲＬ") {
-            if (IsWebAddress(value)) data = u"<a href=\"" + data + u"\">" + data + u"</a>";
+            if (IsLinkableAddress(value)) data = u"<a href=\"" + data + u"\">" + data + u"</a>";
         } else if (Contains(name, u"商品ジャンル") && !value.empty()) {
             // Each genre of the list on a line of its own; split before
             // escaping, whose references end in ";" themselves.

@@ -25,9 +25,6 @@ int FilterPageCount(int nCount, int nPerPage);
 // The text of the count label ("%d 件").
 std::u16string FilterCountText(int nCount);
 
-// True for an address that may be shown as a link or an image: http or
-// https, nothing else (no script, no local file).
-bool IsWebAddress(std::u16string_view url);
 
 // One page (0-based) of query 0's result of the data set, per products on
 // it, in the template; the no-result page when the result is empty. Empty

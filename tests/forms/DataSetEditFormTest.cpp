@@ -10,7 +10,11 @@
 #include "model/QClass.h"
 #include "model/QData.h"
 #include "model/QDataSet.h"
+#include "productdata/ui/QZelkSqlEditDialog.h"
 #include "tests/forms/PropertyFormsTest.h"
+
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 
 namespace zelk {
 namespace {
@@ -74,16 +78,34 @@ TEST_F(DataSetEditFormTest, TheFilterButtonAnswersByTheKindOfTheSelectedDataSet)
     const struct {
         std::uint32_t nKind;
         const char16_t* told;
+        bool bEditor;
     } cases[] = {
-        {QDATASET_ZELMART, u"商品絞込み"},
-        {QDATASET_SQL, u"SQL"},
-        {QDATASET_SIMPLE, nullptr},
+        {QDATASET_ZELMART, nullptr, true},
+        {QDATASET_SQL, u"SQL", false},
+        {QDATASET_SIMPLE, nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nKind);
         ASSERT_TRUE(pDataSet->SetFilterKind(c.nKind));
         m_notifier.Clear();
+        // The product filter editor opens modally; it is closed once shown.
+        // A timer looks for it, since the editor makes its web views before
+        // its modal loop runs.
+        bool bEditorShown = false;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* pWindow : wxTopLevelWindows) {
+                auto* pEditor = dynamic_cast<QZelkSqlEditDialog*>(pWindow);
+                if (!pEditor || !pEditor->IsModal()) continue;
+                timer.Stop();
+                bEditorShown = pEditor->GetModel().GetDataSet() == pDataSet;
+                pEditor->EndModal(wxID_CANCEL);
+                return;
+            }
+        });
+        if (c.bEditor) timer.Start(50);
         pForm->OnEditFilter();
+        EXPECT_EQ(bEditorShown, c.bEditor);
         if (c.told) {
             ASSERT_EQ(m_notifier.Messages().size(), 1u);
             EXPECT_NE(m_notifier.Messages()[0].text.find(c.told), std::u16string::npos);
