@@ -289,9 +289,9 @@ void QZelkSqlEditDialog::AddLayoutItems() {
     add(IDC_BAR_CATCH, {{kKindSwitch, IDC_SWITCH_CATCH, 0, 0, 48, 24}, {kKindEdit, IDC_CATCH_EDIT, 0, 24, 296, 240}});
     // Each price is one edit with its arrows.
     add(IDC_BAR_PRICE, {{kKindSwitch, IDC_SWITCH_PRICE, 0, 0, 48, 24},
-                        {kKindEdit, IDC_PRICE_LOWER, 0, 24, 120, 60},
-                        {kKindLabel, IDC_PRICE_DASH, 124, 32, 144, 56},
-                        {kKindEdit, IDC_PRICE_UPPER, 148, 24, 268, 60}});
+                        {kKindEdit, IDC_PRICE_LOWER, 0, 24, 134, 60},
+                        {kKindLabel, IDC_PRICE_DASH, 138, 32, 158, 56},
+                        {kKindEdit, IDC_PRICE_UPPER, 162, 24, 296, 60}});
     for (const auto& [nBar, nSwitch, nAdd, nDelete, nList, nLabel, nCombo] :
          {std::array<int, 7>{IDC_BAR_SHOP, IDC_SWITCH_SHOP, IDC_SHOP_ADD, IDC_SHOP_DELETE, IDC_SHOP_LIST,
                              IDC_SHOP_CONNECTION_LABEL, IDC_SHOP_AFFIRM},

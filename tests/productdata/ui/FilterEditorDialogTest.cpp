@@ -31,6 +31,7 @@
 #include <wx/tglbtn.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 #include <wx/webview.h>
 
 #include <filesystem>
@@ -350,6 +351,48 @@ TEST_F(FilterEditorDialogTest, OpeningShowsTheLastActiveSectionAndEscapeDoesNoth
         dialog.SetClientSize(dialog.GetClientSize() + wxSize(10, 10));
         PumpEvents(50);
         EXPECT_EQ(dialog.GetShownSection(), 0);
+
+        // Enter in a keyword edit takes a new line; on a button it does
+        // nothing (no search runs).
+        wxUIActionSimulator simulator;
+        dialog.OnSectionClicked(QZelkSqlEditDialog::IDC_BAR_NAME);
+        EXPECT_EQ(dialog.GetOpenSection(), 1);
+        dialog.GetNameEdit()->SetFocus();
+        dialog.GetNameEdit()->SetInsertionPointEnd();
+        PumpEvents(30);
+        simulator.Char(WXK_RETURN);
+        EXPECT_TRUE(PumpUntil([&] { return dialog.GetNameEdit()->GetValue() == ToWx(u"靴\n"); }, 2000));
+        const int nLoads = dialog.GetResultBrowser()->GetLoadCount();
+        dialog.FindWindow(QZelkSqlEditDialog::IDC_SEARCH)->SetFocus();
+        PumpEvents(30);
+        simulator.Char(WXK_RETURN);
+        PumpEvents(300);
+        EXPECT_EQ(dialog.GetResultBrowser()->GetLoadCount(), nLoads);
+
+        // Ten sort rows at most.
+        for (int i = 0; i < QFILTER_SORT_LIMIT; ++i) dialog.OnSortAdd();
+        EXPECT_TRUE(m_notifier.Messages().empty());
+        dialog.OnSortAdd();
+        ASSERT_EQ(m_notifier.Messages().size(), 1u);
+        EXPECT_EQ(m_notifier.Messages()[0].text, kSortLimitMessage);
+        EXPECT_EQ(dialog.GetSortList()->GetItemCount(), QFILTER_SORT_LIMIT);
+        // Unchecked rows are stored inactive; moving reloads what is stored.
+        dialog.GetSortList()->CheckItem(0, false);
+        dialog.StoreConditions();
+        EXPECT_EQ(Condition(QDQ_FIRST_SORT).m_bActive, 0);
+        dialog.GetSortList()->CheckItem(1, false);
+        dialog.GetSortList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        dialog.OnSortMove(true);
+        EXPECT_TRUE(dialog.GetSortList()->IsItemChecked(0)) << "row 1 came back checked, as stored";
+        EXPECT_FALSE(dialog.GetSortList()->IsItemChecked(1));
+        for (int i = 0; i < QFILTER_SORT_LIMIT; ++i) {
+            dialog.GetSortList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            dialog.OnSortDelete();
+        }
+        EXPECT_EQ(dialog.GetSortList()->GetItemCount(), 0);
+        EXPECT_EQ(dataSet.GetQuery(0)->GetConditionCount(), QDQ_CONDITION_COUNT);
+        dialog.GetNameEdit()->ChangeValue(ToWx(u"靴"));
+        dialog.OnSearch();
 
         wxKeyEvent escape(wxEVT_CHAR_HOOK);
         escape.m_keyCode = WXK_ESCAPE;
