@@ -184,6 +184,22 @@ TEST_F(FilterEditorDialogTest, SectionsAndSortKeysChangeTheResultPage) {
         EXPECT_EQ(dialog.GetList(QZelkSqlEditDialog::IDC_GENRE_LIST)->GetItemCount(), 1);
         Switch(dialog, QZelkSqlEditDialog::IDC_SWITCH_GENRE, true);
         EXPECT_EQ(dialog.GetSwitch(QZelkSqlEditDialog::IDC_SWITCH_GENRE)->GetLabel(), ToWx(u"有効"));
+        // A selected entry's bits 6 show "かつ" and "肯定"; without a
+        // selection both lists are disabled.
+        QCheckList* pGenres = dialog.GetList(QZelkSqlEditDialog::IDC_GENRE_LIST);
+        wxChoice* pConnection = dialog.GetChoice(QZelkSqlEditDialog::IDC_GENRE_CONNECTION);
+        wxChoice* pGenreAffirm = dialog.GetChoice(QZelkSqlEditDialog::IDC_GENRE_AFFIRM);
+        pConnection->SetSelection(0);
+        pGenreAffirm->SetSelection(1);
+        pGenres->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                              wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        PumpEvents(30);
+        EXPECT_EQ(pConnection->GetSelection(), 1);
+        EXPECT_EQ(pGenreAffirm->GetSelection(), 0);
+        pGenres->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+        PumpEvents(30);
+        EXPECT_FALSE(pConnection->IsEnabled());
+        EXPECT_FALSE(pGenreAffirm->IsEnabled());
         SearchAndWait(dialog);
         EXPECT_EQ(ShownIds(pPage), u"101,102,104");
         EXPECT_EQ(dialog.GetCountLabel()->GetLabel(), ToWx(u"3 件"));
@@ -323,6 +339,27 @@ TEST_F(FilterEditorDialogTest, MarksOnThePageAreStoredAndLinksShowDetailsWithout
         pPickups->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         ASSERT_TRUE(PumpUntil([&] { return pDetail->GetLoadCount() > nDetailLoads; }, 5000));
         EXPECT_NE(PageScript(pDetail, "document.body.innerText").find(u"<b>太字</b>の靴"), std::u16string::npos);
+
+        // 削除 takes the mark off without drawing the page again; 全て削除
+        // draws it with the boxes as stored.
+        const char* pickupBox = "String(document.querySelector('input[name=\"PICKUP\"][value=\"104\"]').checked)";
+        PageScript(pPage, "document.querySelector('input[name=\"EXCLUSION\"][value=\"106\"]').click(); 'ok'");
+        ASSERT_TRUE(PumpUntil([&] { return dialog.GetMarkList(2)->GetItemCount() == 1; }, 3000));
+        dialog.GetMarkList(2)->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        dialog.RemoveMarkOfSelected(2);
+        EXPECT_EQ(dialog.GetMarkList(2)->GetItemCount(), 0);
+        EXPECT_EQ(PageScript(pPage, "String(document.querySelector('input[name=\"EXCLUSION\"][value=\"106\"]').checked)"),
+                  u"true");
+        PageScript(pPage, "document.querySelector('input[name=\"PICKUP\"][value=\"105\"]').click(); 'ok'");
+        ASSERT_TRUE(PumpUntil([&] { return Condition(QDQ_MARKS).m_numbers.size() == 4; }, 3000));
+        EXPECT_EQ(PageScript(pPage, pickupBox), u"true");
+        const int nBefore = pPage->GetLoadCount();
+        dialog.RemoveMarkFromAll(1);
+        ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() > nBefore; }, 5000));
+        EXPECT_EQ(PageScript(pPage, pickupBox), u"false");
+        EXPECT_TRUE(Condition(QDQ_MARKS).m_numbers.empty());
+        PageScript(pPage, "document.querySelector('input[name=\"PICKUP\"][value=\"104\"]').click(); 'ok'");
+        ASSERT_TRUE(PumpUntil([&] { return Condition(QDQ_MARKS).m_numbers.size() == 2; }, 3000));
 
         wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
         dialog.FindWindow(wxID_OK)->ProcessWindowEvent(ok);
