@@ -10,6 +10,7 @@
 #include "productdata/ui/QZelkSqlEditDialog.h"
 
 #include "frame/WxText.h"
+#include "model/util/Utf8File.h"
 #include "frame/controls/QCheckList.h"
 #include "frame/controls/QComboBox.h"
 #include "frame/controls/QGenreTree.h"
@@ -441,6 +442,41 @@ TEST_F(FilterEditorDialogTest, OpeningShowsTheLastActiveSectionAndEscapeDoesNoth
     EXPECT_EQ(nResult, wxID_CANCEL);
     EXPECT_EQ(query.m_strFilter, u"(商品名 @ \"靴\") && 在庫フラグ = $1 && 公開フラグ = $0;")
         << "the search stored the conditions, the flags as their check boxes show them";
+}
+
+TEST_F(FilterEditorDialogTest, TheTemplateFramesThePagesAndItsStyleLoadsBesideIt) {
+    // A folder name that a bare "file://" + path would break.
+    const std::filesystem::path folder = m_fixture.m_folder.FsPath() / "preview #1";
+    std::filesystem::create_directories(folder);
+    const std::u16string templatePath = FromFsPath(folder / "data_list_preview.html");
+    ASSERT_GT(WriteUtf8FileIfChanged(templatePath,
+                                     u"<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body>"
+                                     u"<h1 id=\"title\">一覧</h1><!--__コンテンツ__--></body></html>"),
+              0);
+    ASSERT_GT(WriteUtf8FileIfChanged(FromFsPath(folder / "style.css"), u"h1 { color: rgb(1, 2, 3); }"), 0);
+
+    QZelkSqlEditDialog dialog;
+    dialog.SetTarget(&m_fixture.DataSet(), templatePath);
+    QFilterPageBrowser* pPage = dialog.GetResultBrowser();
+    QFilterPageBrowser* pDetail = dialog.GetDetailBrowser();
+    const int nResult = RunModal(dialog, [&] {
+        ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() >= 1; }, 5000));
+        EXPECT_EQ(pPage->GetRefusedCount(), 0) << "the page itself loads";
+        EXPECT_EQ(ShownIds(pPage), u"101,102,103,104,105,106");
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return PageScript(pPage, "getComputedStyle(document.getElementById('title')).color") ==
+                       u"rgb(1, 2, 3)";
+            },
+            3000));
+        PageScript(pPage, "document.querySelector('a[href=\"101\"]').click(); 'ok'");
+        ASSERT_TRUE(PumpUntil([&] { return pDetail->GetLoadCount() >= 1; }, 5000));
+        EXPECT_EQ(PageScript(pDetail, "document.getElementById('title').textContent"), u"一覧");
+        EXPECT_NE(PageScript(pDetail, "document.getElementById('COMMODITY').innerText").find(u"赤い靴"),
+                  std::u16string::npos);
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(nResult, wxID_CANCEL);
 }
 
 TEST(SelectGenreDialog, TheChosenGenresFollowTheTreeAndReachTheCallerOnOK) {
