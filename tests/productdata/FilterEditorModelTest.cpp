@@ -97,6 +97,28 @@ TEST_F(FilterEditorModelTest, OpeningADataSetWithoutQueryShowsTheDefaults) {
     EXPECT_EQ(m_model.Search(untouched), -1);
 }
 
+TEST_F(FilterEditorModelTest, AShortQueryKeepsToTheConditionsItHas) {
+    // A layout of only three conditions (keywords, catch copy, price).
+    QDataSetQuery& query = m_fixture.DataSet().AddQuery();
+    InitDefaultQuery(query, &m_fixture.DataSet());
+    while (query.GetConditionCount() > 3) query.RemoveConditionAt(query.GetConditionCount() - 1);
+    QFilterEditorControls controls = Loaded();
+    EXPECT_EQ(query.GetConditionCount(), 3) << "a query with the layout marker is not laid out again";
+    EXPECT_TRUE(controls.m_sortRows.empty());
+    controls.m_bPriceOn = true;
+    controls.m_nPriceUpper = 1000;
+    controls.m_bFlagsOn = true;
+    controls.m_bGenreOn = true;
+    controls.m_sortRows = {{u"価格", false, true}};
+    EXPECT_EQ(m_model.Search(controls), 2);
+    EXPECT_EQ(query.m_strFilter, u"(価格 >= $0 && 価格 <= $1000);");
+    m_model.SetMark(u"104", QMARK_PICKUP, true);  // no mark condition: nothing to change
+    EXPECT_TRUE(m_model.MarkListItems(QRL_PICKUP).empty());
+    EXPECT_FALSE(m_model.MoveSortRow(0, 1, true));
+    EXPECT_FALSE(m_model.DeleteSortRow(0));
+    EXPECT_EQ(query.GetConditionCount(), 3);
+}
+
 TEST_F(FilterEditorModelTest, StoredControlsComeBackAndMakeTheFilterText) {
     QFilterEditorControls controls = Loaded();
     controls.m_bProductNameOn = true;
