@@ -14,6 +14,7 @@
 #include "model/util/QNotifier.h"
 #include "model/util/StringUtil.h"
 #include "productdata/ui/QSQLEditDialog.h"
+#include "productdata/ui/QZelkSqlEditDialog.h"
 
 #include <algorithm>
 #include <initializer_list>
@@ -72,6 +73,16 @@ void QDataSetEditForm::ShowRecordCount() {
         m_pRecordCount->ChangeValue(ToWx(RecordCountText(*pDataSet)));
 }
 
+namespace {
+
+void OpenProductFilterEditor(QDataSet* pDataSet) {
+    QZelkSqlEditDialog editor(nullptr);
+    editor.SetTarget(pDataSet, GetDataListPreviewPath(g_workspace.GetRootFolder()));
+    editor.ShowModal();
+}
+
+}  // namespace
+
 void QDataSetEditForm::OnEditFilter() {
     auto* pDataSet = AsDataSet(SelectedObjectOfKind(QK_DATASET));
     if (!pDataSet) return;
@@ -83,7 +94,7 @@ void QDataSetEditForm::OnEditFilter() {
         dialog.SetPreviewTemplatePath(GetDataPreviewPath(g_workspace.GetRootFolder()));
         dialog.ShowModal();
     } else if (nKind & QDATASET_ZELMART)
-        NotifyUser(u"商品絞込みの編集画面は、まだこの版には入っていません。", QMB_OK | QMB_ICONINFORMATION);
+        OpenProductFilterEditor(pDataSet);
     else
         return;
     ShowRecordCount();

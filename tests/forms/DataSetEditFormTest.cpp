@@ -11,8 +11,12 @@
 #include "model/QData.h"
 #include "model/QDataSet.h"
 #include "productdata/ui/QSQLEditDialog.h"
+#include "productdata/ui/QZelkSqlEditDialog.h"
 #include "tests/forms/FormTestSupport.h"
 #include "tests/forms/PropertyFormsTest.h"
+
+#include <wx/timer.h>
+#include <wx/toplevel.h>
 
 namespace zelk {
 namespace {
@@ -75,32 +79,46 @@ TEST_F(DataSetEditFormTest, TheFilterButtonAnswersByTheKindOfTheSelectedDataSet)
     ASSERT_NE(pForm, nullptr);
     const struct {
         std::uint32_t nKind;
-        const char16_t* told;
         bool bSqlEditor;
+        bool bFilterEditor;
     } cases[] = {
-        {QDATASET_ZELMART, u"商品絞込み", false},
-        {QDATASET_SQL, nullptr, true},
-        {QDATASET_SIMPLE, nullptr, false},
+        // The SQL editor first: it opens on the default text of a data set
+        // without a query.
+        {QDATASET_SQL, true, false},
+        {QDATASET_ZELMART, false, true},
+        {QDATASET_SIMPLE, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.nKind);
         ASSERT_TRUE(pDataSet->SetFilterKind(c.nKind));
         m_notifier.Clear();
-        bool bEditorShown = false;
+        bool bSqlEditorShown = false;
         if (c.bSqlEditor)
             testing::AnswerNextDialog<QSQLEditDialog>([&](QSQLEditDialog& dialog) {
-                bEditorShown = true;
+                bSqlEditorShown = true;
                 EXPECT_EQ(FromWx(dialog.GetQueryEdit()->GetValue()), u"SELECT * FROM 商品;");
                 testing::PressButton(dialog, wxID_OK);
             });
+        // The product filter editor opens modally; it is closed once shown.
+        // A timer looks for it, since the editor makes its web views before
+        // its modal loop runs.
+        bool bFilterEditorShown = false;
+        wxTimer timer;
+        timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (wxWindow* pWindow : wxTopLevelWindows) {
+                auto* pEditor = dynamic_cast<QZelkSqlEditDialog*>(pWindow);
+                if (!pEditor || !pEditor->IsModal()) continue;
+                timer.Stop();
+                bFilterEditorShown = pEditor->GetModel().GetDataSet() == pDataSet;
+                pEditor->EndModal(wxID_CANCEL);
+                return;
+            }
+        });
+        if (c.bFilterEditor) timer.Start(50);
         pForm->OnEditFilter();
-        EXPECT_EQ(bEditorShown, c.bSqlEditor);
-        if (c.told) {
-            ASSERT_EQ(m_notifier.Messages().size(), 1u);
-            EXPECT_NE(m_notifier.Messages()[0].text.find(c.told), std::u16string::npos);
-        } else {
-            EXPECT_TRUE(m_notifier.Messages().empty());
-        }
+        EXPECT_EQ(bSqlEditorShown, c.bSqlEditor);
+        EXPECT_EQ(bFilterEditorShown, c.bFilterEditor);
+        EXPECT_TRUE(m_notifier.Messages().empty());
     }
     // The editor gave the data set its first query, and the form counts it.
     EXPECT_EQ(FromWx(pForm->GetRecordCountEdit()->GetValue()), u"レコード数 0 件");

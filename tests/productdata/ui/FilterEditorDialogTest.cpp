@@ -1,0 +1,531 @@
+// The product filter editor and the genre picker as real windows over a real
+// SQLite product database, with the real product-data services: choosing
+// genres, shops and makers, a price range and sort keys changes the result
+// page that the web view shows; marking products on the page and pressing
+// OK stores the marks in the data set; a product's link shows its details
+// and takes no view away from the page; the genre picker's choices come
+// back into the condition.
+
+#include "productdata/ui/QSelectGenreDialog.h"
+#include "productdata/ui/QZelkSqlEditDialog.h"
+
+#include "frame/WxText.h"
+#include "model/util/Utf8File.h"
+#include "frame/controls/QCheckList.h"
+#include "frame/controls/QComboBox.h"
+#include "frame/controls/QGenreTree.h"
+#include "frame/controls/QTitleBar.h"
+#include "forms/QSelectStringListDialog.h"
+#include "productdata/QDefaultQuery.h"
+#include "productdata/ui/QFilterPageBrowser.h"
+#include "tests/frame/UiTest.h"
+#include "tests/productdata/FilterEditorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/tglbtn.h>
+#include <wx/timer.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+#include <wx/webview.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zelk {
+namespace {
+
+using testing::FilterEditorFixture;
+using testing::PumpEvents;
+using testing::PumpUntil;
+using testing::RecordingNotifier;
+
+// Runs the actions once the dialog that find() gives is modal and shown. A
+// timer looks for it, since the dialogs make their web views (which may run
+// the event loop) before their modal loop runs. The actions must end the
+// dialog; one still open after them is ended, so a failing test cannot hang.
+void WhenModal(std::function<wxDialog*()> find, std::function<void(wxDialog&)> actions) {
+    auto* pTimer = new wxTimer();
+    auto nTries = std::make_shared<int>(0);
+    pTimer->Bind(wxEVT_TIMER, [pTimer, find, actions, nTries](wxTimerEvent&) {
+        wxDialog* pDialog = find();
+        if (!pDialog || !pDialog->IsModal() || !pDialog->IsShownOnScreen()) {
+            if (++*nTries < 200) return;
+            ADD_FAILURE() << "no dialog opened";
+        } else {
+            pTimer->Stop();
+            PumpEvents(50);
+            actions(*pDialog);
+            PumpEvents(30);
+            if (pDialog->IsModal()) {
+                ADD_FAILURE() << "the dialog was still open";
+                pDialog->EndModal(wxID_ABORT);
+            }
+        }
+        pTimer->Stop();
+        wxTheApp->CallAfter([pTimer] { delete pTimer; });
+    });
+    pTimer->Start(30);
+}
+
+int RunModal(wxDialog& dialog, const std::function<void()>& actions) {
+    WhenModal([&dialog]() -> wxDialog* { return &dialog; }, [actions](wxDialog&) { actions(); });
+    return dialog.ShowModal();
+}
+
+// The modal dialog of that class that opens next, handed to the actions.
+template <typename Dialog>
+void WhenOpened(std::function<void(Dialog&)> actions) {
+    WhenModal(
+        []() -> wxDialog* {
+            for (wxWindow* pWindow : wxTopLevelWindows)
+                if (auto* pDialog = dynamic_cast<Dialog*>(pWindow); pDialog && pDialog->IsModal()) return pDialog;
+            return nullptr;
+        },
+        [actions](wxDialog& dialog) { actions(static_cast<Dialog&>(dialog)); });
+}
+
+// Runs a script in the page and gives its result (a JSON text for objects).
+std::u16string PageScript(QFilterPageBrowser* pBrowser, const char* script) {
+    wxString result;
+    if (!pBrowser->GetWebView()->RunScript(script, &result)) return u"(script failed)";
+    return FromWx(result);
+}
+
+// The product ids the result page shows, in order.
+std::u16string ShownIds(QFilterPageBrowser* pBrowser) {
+    return PageScript(pBrowser,
+                      "Array.prototype.map.call(document.querySelectorAll('a'), function (a) {"
+                      " return a.getAttribute('href'); }).join(',')");
+}
+
+// What the user's choice of an item in a drop-down list does.
+void Choose(wxChoice* pChoice, int nItem) {
+    pChoice->SetSelection(nItem);
+    wxCommandEvent changed(wxEVT_CHOICE, pChoice->GetId());
+    changed.SetEventObject(pChoice);
+    changed.SetInt(nItem);
+    pChoice->ProcessWindowEvent(changed);
+}
+
+class FilterEditorDialogTest : public ::testing::Test {
+protected:
+    FilterEditorDialogTest() : m_fixture(g_workspace) {
+        m_savedGenres = std::move(g_workspace.m_pGenreRoot);
+        g_workspace.m_pGenreRoot = std::make_unique<QGenreNode>(nullptr, u"TOP");
+        for (const char16_t* path : {u"靴>スニーカー", u"靴>革靴", u"雨具>傘", u"帽子"})
+            g_workspace.m_pGenreRoot->AddPath(path);
+        for (QGenreNameList* pList : {&g_workspace.m_shopList, &g_workspace.m_makerList}) pList->Clear();
+        for (const char16_t* shop : {u"雑貨店", u"靴の店"}) g_workspace.m_shopList.AddNameUnderKey(u"::", shop);
+        for (const char16_t* maker : {u"山田製作所", u"川村工房"}) g_workspace.m_makerList.AddNameUnderKey(u"::", maker);
+    }
+    ~FilterEditorDialogTest() override {
+        g_workspace.m_pGenreRoot = std::move(m_savedGenres);
+        g_workspace.m_shopList.Clear();
+        g_workspace.m_makerList.Clear();
+    }
+
+    // Searches and waits until the result page shows the new result.
+    void SearchAndWait(QZelkSqlEditDialog& dialog) {
+        const int nLoads = dialog.GetResultBrowser()->GetLoadCount();
+        dialog.OnSearch();
+        EXPECT_TRUE(PumpUntil([&] { return dialog.GetResultBrowser()->GetLoadCount() > nLoads; }, 5000));
+    }
+
+    static void Switch(QZelkSqlEditDialog& dialog, int nSwitch, bool bOn) {
+        dialog.GetSwitch(nSwitch)->SetValue(bOn);
+        dialog.OnSectionSwitch(nSwitch);
+    }
+
+    QCondition& Condition(int n) { return *m_fixture.DataSet().GetQuery(0)->GetCondition(n); }
+
+    RecordingNotifier m_notifier;
+    FilterEditorFixture m_fixture;
+    std::unique_ptr<QGenreNode> m_savedGenres;
+};
+
+TEST_F(FilterEditorDialogTest, SectionsAndSortKeysChangeTheResultPage) {
+    QZelkSqlEditDialog dialog;
+    dialog.SetTarget(&m_fixture.DataSet(), u"");
+    QFilterPageBrowser* pPage = dialog.GetResultBrowser();
+    const int nResult = RunModal(dialog, [&] {
+        // Opened with the search run: every product, the defaults shown.
+        ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() >= 1; }, 5000));
+        EXPECT_EQ(dialog.GetCountLabel()->GetLabel(), ToWx(u"6 件"));
+        EXPECT_EQ(dialog.GetPageCombo()->GetCount(), 1u);
+        EXPECT_EQ(ShownIds(pPage), u"101,102,103,104,105,106");
+        EXPECT_EQ(dialog.GetPriceUpper()->GetValue(), 10000);
+        EXPECT_TRUE(dialog.GetExcludeNoStock()->GetValue());
+        EXPECT_TRUE(dialog.GetSwitch(QZelkSqlEditDialog::IDC_SWITCH_SORT)->GetValue());
+        EXPECT_FALSE(dialog.GetSwitch(QZelkSqlEditDialog::IDC_SWITCH_GENRE)->GetValue());
+        EXPECT_EQ(dialog.GetShownSection(), 0) << "the genre section";
+
+        // The genre picker: 靴 checked in the tree comes back as ●靴.
+        WhenOpened<QSelectGenreDialog>([](QSelectGenreDialog& picker) {
+            QGenreTree* pTree = picker.GetTree();
+            for (const wxTreeItemId& item : pTree->GetItems())
+                if (pTree->GetItemNode(item)->GetName() == u"靴") pTree->ToggleByUser(item);
+            PumpEvents(30);
+            EXPECT_EQ(picker.GetChosenList()->GetItemCount(), 1);
+            picker.EndModal(wxID_OK);
+            picker.GetModel().Accept();
+        });
+        dialog.OnGenreAdd();
+        EXPECT_EQ(Condition(QDQ_GENRE).m_texts, std::vector<std::u16string>{u"●靴"});
+        EXPECT_EQ(Condition(QDQ_GENRE).m_numbers, std::vector<std::int32_t>{kNewGenreBits});
+        EXPECT_EQ(dialog.GetList(QZelkSqlEditDialog::IDC_GENRE_LIST)->GetItemCount(), 1);
+        Switch(dialog, QZelkSqlEditDialog::IDC_SWITCH_GENRE, true);
+        EXPECT_EQ(dialog.GetSwitch(QZelkSqlEditDialog::IDC_SWITCH_GENRE)->GetLabel(), ToWx(u"有効"));
+        // A selected entry's bits 6 show "かつ" and "肯定"; without a
+        // selection both lists are disabled.
+        QCheckList* pGenres = dialog.GetList(QZelkSqlEditDialog::IDC_GENRE_LIST);
+        wxChoice* pConnection = dialog.GetChoice(QZelkSqlEditDialog::IDC_GENRE_CONNECTION);
+        wxChoice* pGenreAffirm = dialog.GetChoice(QZelkSqlEditDialog::IDC_GENRE_AFFIRM);
+        pConnection->SetSelection(0);
+        pGenreAffirm->SetSelection(1);
+        pGenres->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                              wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        PumpEvents(30);
+        EXPECT_EQ(pConnection->GetSelection(), 1);
+        EXPECT_EQ(pGenreAffirm->GetSelection(), 0);
+        pGenres->SetItemState(0, 0, wxLIST_STATE_SELECTED);
+        PumpEvents(30);
+        EXPECT_FALSE(pConnection->IsEnabled());
+        EXPECT_FALSE(pGenreAffirm->IsEnabled());
+        SearchAndWait(dialog);
+        EXPECT_EQ(ShownIds(pPage), u"101,102,104");
+        EXPECT_EQ(dialog.GetCountLabel()->GetLabel(), ToWx(u"3 件"));
+
+        // A shop from the name choice, then negated in its combo.
+        WhenOpened<QSelectStringListDialog>([](QSelectStringListDialog& chooser) {
+            EXPECT_EQ(chooser.GetTitle(), ToWx(u"  ショップ名 選択ダイアログ"));
+            chooser.GetNameList()->OnUserCheck(1, true);  // 靴の店
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            chooser.FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+        });
+        dialog.OnShopAdd();
+        EXPECT_EQ(Condition(QDQ_SHOP).m_texts, std::vector<std::u16string>{u"●靴の店"});
+        EXPECT_EQ(Condition(QDQ_SHOP).m_numbers, std::vector<std::int32_t>{0x10});
+        Switch(dialog, QZelkSqlEditDialog::IDC_SWITCH_SHOP, true);
+        SearchAndWait(dialog);
+        EXPECT_EQ(ShownIds(pPage), u"102,104");
+
+        QCheckList* pShops = dialog.GetList(QZelkSqlEditDialog::IDC_SHOP_LIST);
+        pShops->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        PumpEvents(30);
+        wxChoice* pAffirm = dialog.GetChoice(QZelkSqlEditDialog::IDC_SHOP_AFFIRM);
+        EXPECT_TRUE(pAffirm->IsEnabled());
+        EXPECT_EQ(pAffirm->GetSelection(), 0);
+        Choose(pAffirm, 1);
+        EXPECT_EQ(Condition(QDQ_SHOP).m_numbers, std::vector<std::int32_t>{0x20});
+        SearchAndWait(dialog);
+        EXPECT_EQ(ShownIds(pPage), u"101");
+
+        // A maker instead of the shop, within a price range.
+        Switch(dialog, QZelkSqlEditDialog::IDC_SWITCH_SHOP, false);
+        WhenOpened<QSelectStringListDialog>([](QSelectStringListDialog& chooser) {
+            EXPECT_EQ(chooser.GetTitle(), ToWx(u"  メーカー名 選択ダイアログ"));
+            chooser.GetNameList()->OnUserCheck(1, true);  // 川村工房
+            wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+            chooser.FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+        });
+        dialog.OnMakerAdd();
+        Switch(dialog, QZelkSqlEditDialog::IDC_SWITCH_MAKER, true);
+        SearchAndWait(dialog);
+        EXPECT_EQ(ShownIds(pPage), u"102,104");
+        Switch(dialog, QZelkSqlEditDialog::IDC_SWITCH_PRICE, true);
+        dialog.GetPriceLower()->SetValue(100);
+        dialog.GetPriceUpper()->SetValue(1000);
+        SearchAndWait(dialog);
+        EXPECT_EQ(ShownIds(pPage), u"104");
+
+        // Every section off again; a descending price key orders the page.
+        for (int nSwitch : {QZelkSqlEditDialog::IDC_SWITCH_GENRE, QZelkSqlEditDialog::IDC_SWITCH_MAKER,
+                            QZelkSqlEditDialog::IDC_SWITCH_PRICE})
+            Switch(dialog, nSwitch, false);
+        dialog.GetChoice(QZelkSqlEditDialog::IDC_SORT_FIELD)->SetSelection(1);  // 価格
+        dialog.GetChoice(QZelkSqlEditDialog::IDC_SORT_ORDER)->SetSelection(1);  // 降順
+        dialog.OnSortAdd();
+        ASSERT_EQ(dialog.GetSortList()->GetItemCount(), 1);
+        EXPECT_EQ(Condition(QDQ_FIRST_SORT).m_strField, u"価格") << "adding stores the dialog";
+        SearchAndWait(dialog);
+        EXPECT_EQ(ShownIds(pPage), u"102,103,106,101,105,104");
+
+        std::filesystem::create_directories(testing::TestProgramFolder() + "/artifacts");
+        testing::SaveWindowScreenshot(&dialog, testing::TestProgramFolder() + "/artifacts/filter-editor.png");
+
+        // Three per page: two pages; the second shows the cheaper half.
+        QComboBox* pPerPage = dialog.GetPerPageCombo();
+        pPerPage->Append("3", reinterpret_cast<void*>(static_cast<std::intptr_t>(3)));
+        const int nLoads = pPage->GetLoadCount();
+        Choose(pPerPage, static_cast<int>(pPerPage->GetCount()) - 1);
+        ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() > nLoads; }, 5000));
+        EXPECT_EQ(dialog.GetPageCombo()->GetCount(), 2u);
+        EXPECT_EQ(ShownIds(pPage), u"102,103,106");
+        const int nLoads2 = pPage->GetLoadCount();
+        Choose(dialog.GetPageCombo(), 1);
+        ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() > nLoads2; }, 5000));
+        EXPECT_EQ(ShownIds(pPage), u"101,105,104");
+
+        // The two browsers split the client height at a multiple of five.
+        dialog.SetClientSize(1000, 427);
+        PumpEvents(50);
+        EXPECT_EQ(dialog.GetDetailBrowser()->GetPosition().y, 210);
+        EXPECT_EQ(pPage->GetRect(), wxRect(304, 24, 692, 186));
+
+        dialog.FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(*std::make_unique<wxCommandEvent>(
+            wxEVT_BUTTON, wxID_OK));
+    });
+    EXPECT_EQ(nResult, wxID_OK);
+    const QDataSetQuery& query = *m_fixture.DataSet().GetQuery(0);
+    EXPECT_EQ(query.m_strFilter, u" ↓価格;");
+    EXPECT_EQ(m_fixture.DataSet().GetResultCount(0), 6);
+    EXPECT_TRUE(m_notifier.Messages().empty());
+}
+
+TEST_F(FilterEditorDialogTest, MarksOnThePageAreStoredAndLinksShowDetailsWithoutLeaving) {
+    QZelkSqlEditDialog dialog;
+    dialog.SetTarget(&m_fixture.DataSet(), u"");
+    QFilterPageBrowser* pPage = dialog.GetResultBrowser();
+    QFilterPageBrowser* pDetail = dialog.GetDetailBrowser();
+    const int nResult = RunModal(dialog, [&] {
+        ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() >= 1; }, 5000));
+        // Product data is text on the page, never markup or a script address.
+        EXPECT_EQ(PageScript(pPage, "String(document.querySelectorAll('b').length)"), u"0");
+        EXPECT_EQ(PageScript(pPage, "String(document.querySelectorAll('img').length)"), u"2");
+
+        PageScript(pPage, "document.querySelector('input[name=\"PICKUP\"][value=\"104\"]').click(); 'ok'");
+        PageScript(pPage, "document.querySelector('input[name=\"RECOMMENDATION\"][value=\"101\"]').click(); 'ok'");
+        ASSERT_TRUE(PumpUntil([&] { return Condition(QDQ_MARKS).m_numbers.size() == 4; }, 3000));
+        EXPECT_EQ(Condition(QDQ_MARKS).m_numbers, (std::vector<std::int32_t>{104, 0x10, 101, 0x100}));
+        wxListCtrl* pPickups = dialog.GetMarkList(1);
+        ASSERT_EQ(pPickups->GetItemCount(), 1);
+        EXPECT_EQ(pPickups->GetItemText(0), ToWx(u"<b>太字</b>の靴"));
+        EXPECT_EQ(pPickups->GetItemData(0), 104u);
+
+        // Unchecking on the page removes the pair.
+        PageScript(pPage, "document.querySelector('input[name=\"RECOMMENDATION\"][value=\"101\"]').click(); 'ok'");
+        ASSERT_TRUE(PumpUntil([&] { return Condition(QDQ_MARKS).m_numbers.size() == 2; }, 3000));
+        EXPECT_EQ(dialog.GetMarkList(0)->GetItemCount(), 0);
+
+        // A product's link shows its details below; the page stays.
+        const int nLoads = pPage->GetLoadCount();
+        PageScript(pPage, "document.querySelector('a[href=\"103\"]').click(); 'ok'");
+        ASSERT_TRUE(PumpUntil([&] { return pDetail->GetLoadCount() >= 1; }, 5000));
+        EXPECT_NE(PageScript(pDetail, "document.body.innerText").find(u"赤と青の傘"), std::u16string::npos);
+        EXPECT_EQ(pPage->GetLoadCount(), nLoads);
+        EXPECT_EQ(ShownIds(pPage), u"101,102,103,104,105,106");
+
+        // Nothing takes either view away from its page.
+        for (QFilterPageBrowser* pBrowser : {pPage, pDetail}) {
+            const int nRefused = pBrowser->GetRefusedCount();
+            pBrowser->GetWebView()->RunScriptAsync("window.location.href = 'http://example.invalid/';");
+            EXPECT_TRUE(PumpUntil([&] { return pBrowser->GetRefusedCount() > nRefused; }, 3000));
+        }
+        PumpEvents(100);
+        EXPECT_EQ(ShownIds(pPage), u"101,102,103,104,105,106");
+
+        // A mark list's entry shows its product too.
+        const int nDetailLoads = pDetail->GetLoadCount();
+        pPickups->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        ASSERT_TRUE(PumpUntil([&] { return pDetail->GetLoadCount() > nDetailLoads; }, 5000));
+        EXPECT_NE(PageScript(pDetail, "document.body.innerText").find(u"<b>太字</b>の靴"), std::u16string::npos);
+
+        // 削除 takes the mark off without drawing the page again; 全て削除
+        // draws it with the boxes as stored.
+        const char* pickupBox = "String(document.querySelector('input[name=\"PICKUP\"][value=\"104\"]').checked)";
+        PageScript(pPage, "document.querySelector('input[name=\"EXCLUSION\"][value=\"106\"]').click(); 'ok'");
+        ASSERT_TRUE(PumpUntil([&] { return dialog.GetMarkList(2)->GetItemCount() == 1; }, 3000));
+        dialog.GetMarkList(2)->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        dialog.RemoveMarkOfSelected(2);
+        EXPECT_EQ(dialog.GetMarkList(2)->GetItemCount(), 0);
+        EXPECT_EQ(PageScript(pPage, "String(document.querySelector('input[name=\"EXCLUSION\"][value=\"106\"]').checked)"),
+                  u"true");
+        PageScript(pPage, "document.querySelector('input[name=\"PICKUP\"][value=\"105\"]').click(); 'ok'");
+        ASSERT_TRUE(PumpUntil([&] { return Condition(QDQ_MARKS).m_numbers.size() == 4; }, 3000));
+        EXPECT_EQ(PageScript(pPage, pickupBox), u"true");
+        const int nBefore = pPage->GetLoadCount();
+        dialog.RemoveMarkFromAll(1);
+        ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() > nBefore; }, 5000));
+        EXPECT_EQ(PageScript(pPage, pickupBox), u"false");
+        EXPECT_TRUE(Condition(QDQ_MARKS).m_numbers.empty());
+        PageScript(pPage, "document.querySelector('input[name=\"PICKUP\"][value=\"104\"]').click(); 'ok'");
+        ASSERT_TRUE(PumpUntil([&] { return Condition(QDQ_MARKS).m_numbers.size() == 2; }, 3000));
+
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        dialog.FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+    });
+    EXPECT_EQ(nResult, wxID_OK);
+    EXPECT_EQ(Condition(QDQ_MARKS).m_numbers, (std::vector<std::int32_t>{104, 0x10}));
+    const QDataSetQuery& query = *m_fixture.DataSet().GetQuery(0);
+    EXPECT_EQ(query.GetRecordList(QRL_PICKUP).GetIds(), std::vector<std::int32_t>{3}) << "104 is position 3";
+}
+
+TEST_F(FilterEditorDialogTest, OpeningShowsTheLastActiveSectionAndEscapeDoesNothing) {
+    QDataSet& dataSet = m_fixture.DataSet();
+    QDataSetQuery& query = dataSet.AddQuery();
+    InitDefaultQuery(query, &dataSet);
+    query.GetCondition(QDQ_PRODUCT_NAME)->InitKeywords(u"商品名", u"靴");
+    query.GetCondition(QDQ_PRODUCT_NAME)->m_bActive = 1;
+    query.GetCondition(QDQ_STOCK)->m_bActive = 1;
+    QZelkSqlEditDialog dialog;
+    dialog.SetTarget(&dataSet, u"");
+    const int nResult = RunModal(dialog, [&] {
+        EXPECT_EQ(dialog.GetShownSection(), 6) << "the flags section";
+        EXPECT_EQ(dialog.GetOpenSection(), 0);
+        EXPECT_EQ(dialog.GetNameEdit()->GetValue(), ToWx(u"靴"));
+        EXPECT_EQ(dialog.GetCountLabel()->GetLabel(), ToWx(u"3 件"));
+        // A resize shows the open section again.
+        dialog.SetClientSize(dialog.GetClientSize() + wxSize(10, 10));
+        PumpEvents(50);
+        EXPECT_EQ(dialog.GetShownSection(), 0);
+
+        // Enter in a keyword edit takes a new line; on a button it does
+        // nothing (no search runs).
+        wxUIActionSimulator simulator;
+        dialog.OnSectionClicked(QZelkSqlEditDialog::IDC_BAR_NAME);
+        EXPECT_EQ(dialog.GetOpenSection(), 1);
+        dialog.GetNameEdit()->SetFocus();
+        dialog.GetNameEdit()->SetInsertionPointEnd();
+        PumpEvents(30);
+        simulator.Char(WXK_RETURN);
+        EXPECT_TRUE(PumpUntil([&] { return dialog.GetNameEdit()->GetValue() == ToWx(u"靴\n"); }, 2000));
+        const int nLoads = dialog.GetResultBrowser()->GetLoadCount();
+        dialog.FindWindow(QZelkSqlEditDialog::IDC_SEARCH)->SetFocus();
+        PumpEvents(30);
+        simulator.Char(WXK_RETURN);
+        PumpEvents(300);
+        EXPECT_EQ(dialog.GetResultBrowser()->GetLoadCount(), nLoads);
+
+        // Ten sort rows at most.
+        for (int i = 0; i < QFILTER_SORT_LIMIT; ++i) dialog.OnSortAdd();
+        EXPECT_TRUE(m_notifier.Messages().empty());
+        dialog.OnSortAdd();
+        ASSERT_EQ(m_notifier.Messages().size(), 1u);
+        EXPECT_EQ(m_notifier.Messages()[0].text, kSortLimitMessage);
+        EXPECT_EQ(dialog.GetSortList()->GetItemCount(), QFILTER_SORT_LIMIT);
+        // Unchecked rows are stored inactive; moving reloads what is stored.
+        dialog.GetSortList()->CheckItem(0, false);
+        dialog.StoreConditions();
+        EXPECT_EQ(Condition(QDQ_FIRST_SORT).m_bActive, 0);
+        dialog.GetSortList()->CheckItem(1, false);
+        dialog.GetSortList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        dialog.OnSortMove(true);
+        EXPECT_TRUE(dialog.GetSortList()->IsItemChecked(0)) << "row 1 came back checked, as stored";
+        EXPECT_FALSE(dialog.GetSortList()->IsItemChecked(1));
+        for (int i = 0; i < QFILTER_SORT_LIMIT; ++i) {
+            dialog.GetSortList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            dialog.OnSortDelete();
+        }
+        EXPECT_EQ(dialog.GetSortList()->GetItemCount(), 0);
+        EXPECT_EQ(dataSet.GetQuery(0)->GetConditionCount(), QDQ_CONDITION_COUNT);
+        dialog.GetNameEdit()->ChangeValue(ToWx(u"靴"));
+        dialog.OnSearch();
+
+        wxKeyEvent escape(wxEVT_CHAR_HOOK);
+        escape.m_keyCode = WXK_ESCAPE;
+        dialog.GetEventHandler()->ProcessEvent(escape);
+        PumpEvents(50);
+        EXPECT_TRUE(dialog.IsModal());
+        dialog.EndModal(wxID_CANCEL);  // the close box
+    });
+    EXPECT_EQ(nResult, wxID_CANCEL);
+    EXPECT_EQ(query.m_strFilter, u"(商品名 @ \"靴\") && 在庫フラグ = $1 && 公開フラグ = $0;")
+        << "the search stored the conditions, the flags as their check boxes show them";
+}
+
+TEST_F(FilterEditorDialogTest, TheTemplateFramesThePagesAndItsStyleLoadsBesideIt) {
+    // A folder name that a bare "file://" + path would break.
+    const std::filesystem::path folder = m_fixture.m_folder.FsPath() / "preview #1";
+    std::filesystem::create_directories(folder);
+    const std::u16string templatePath = FromFsPath(folder / "data_list_preview.html");
+    ASSERT_GT(WriteUtf8FileIfChanged(templatePath,
+                                     u"<html><head><link rel=\"stylesheet\" href=\"style.css\"></head><body>"
+                                     u"<h1 id=\"title\">一覧</h1><!--__コンテンツ__--></body></html>"),
+              0);
+    ASSERT_GT(WriteUtf8FileIfChanged(FromFsPath(folder / "style.css"), u"h1 { color: rgb(1, 2, 3); }"), 0);
+
+    QZelkSqlEditDialog dialog;
+    dialog.SetTarget(&m_fixture.DataSet(), templatePath);
+    QFilterPageBrowser* pPage = dialog.GetResultBrowser();
+    QFilterPageBrowser* pDetail = dialog.GetDetailBrowser();
+    const int nResult = RunModal(dialog, [&] {
+        ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() >= 1; }, 5000));
+        EXPECT_EQ(pPage->GetRefusedCount(), 0) << "the page itself loads";
+        EXPECT_EQ(ShownIds(pPage), u"101,102,103,104,105,106");
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                return PageScript(pPage, "getComputedStyle(document.getElementById('title')).color") ==
+                       u"rgb(1, 2, 3)";
+            },
+            3000));
+        PageScript(pPage, "document.querySelector('a[href=\"101\"]').click(); 'ok'");
+        ASSERT_TRUE(PumpUntil([&] { return pDetail->GetLoadCount() >= 1; }, 5000));
+        EXPECT_EQ(PageScript(pDetail, "document.getElementById('title').textContent"), u"一覧");
+        EXPECT_NE(PageScript(pDetail, "document.getElementById('COMMODITY').innerText").find(u"赤い靴"),
+                  std::u16string::npos);
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(nResult, wxID_CANCEL);
+}
+
+TEST(SelectGenreDialog, TheChosenGenresFollowTheTreeAndReachTheCallerOnOK) {
+    QGenreNode tree(nullptr, u"TOP");
+    for (const char16_t* path : {u"A>B", u"C", u"D"}) tree.AddPath(path);
+    QCondition caller;
+    caller.m_texts = {u"●A>B", u"○C"};
+    caller.m_numbers = {9, 5};
+
+    QSelectGenreDialog cancelled;
+    cancelled.SetData(tree, caller);
+    EXPECT_EQ(RunModal(cancelled, [&] {
+                  QGenreTree* pTree = cancelled.GetTree();
+                  pTree->ToggleByUser(pTree->GetItems().back());
+                  cancelled.EndModal(wxID_CANCEL);
+              }),
+              wxID_CANCEL);
+    EXPECT_EQ(caller.m_texts, (std::vector<std::u16string>{u"●A>B", u"○C"}));
+
+    QSelectGenreDialog dialog;
+    dialog.SetData(tree, caller);
+    const int nResult = RunModal(dialog, [&] {
+        EXPECT_EQ(dialog.GetTitle(), ToWx(u"　　ジャンル選択 ダイアログ"));
+        QGenreTree* pTree = dialog.GetTree();
+        std::vector<std::u16string> checked;
+        wxTreeItemId itemD;
+        for (const wxTreeItemId& item : pTree->GetItems()) {
+            if (pTree->IsItemChecked(item)) checked.push_back(pTree->GetItemNode(item)->GetName());
+            if (pTree->GetItemNode(item)->GetName() == u"D") itemD = item;
+        }
+        EXPECT_EQ(checked, (std::vector<std::u16string>{u"B", u"C"}));
+        QCheckList* pChosen = dialog.GetChosenList();
+        ASSERT_EQ(pChosen->GetItemCount(), 2);
+        EXPECT_FALSE(pChosen->IsItemChecked(1));
+
+        // The user checks D by its box.
+        ASSERT_TRUE(itemD.IsOk());
+        pTree->ToggleByUser(itemD);
+        PumpEvents(30);
+        ASSERT_EQ(pChosen->GetItemCount(), 3);
+        EXPECT_EQ(pChosen->GetItemText(2), "D");
+        EXPECT_FALSE(pChosen->IsItemChecked(1)) << "C stays unchecked";
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        dialog.FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+    });
+    EXPECT_EQ(nResult, wxID_OK);
+    EXPECT_EQ(caller.m_texts, (std::vector<std::u16string>{u"●A>B", u"○C", u"●D"}));
+    EXPECT_EQ(caller.m_numbers, (std::vector<std::int32_t>{9, 5, kNewGenreBits}));
+}
+
+}  // namespace
+}  // namespace zelk
