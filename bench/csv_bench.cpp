@@ -1,22 +1,30 @@
 // Measures the product CSV conversion: 300,000 synthetic CP932 records in
 // the service's layout that the shipped "ZELK" definition reads (a quarter of
-// the IDs duplicated) into a new product database, then 10,000 difference
-// records over it.
+// the IDs duplicated) into a new product database, against Debian's sqlite3
+// importing the same CSV (in UTF-8) into a table of its columns, then 10,000
+// difference records over the product database.
 
 #include "model/QDataSource.h"
 #include "model/QJobStatus.h"
+#include "model/QProductFields.h"
 #include "model/util/PathForm.h"
 #include "model/util/QTextEncoding.h"
 #include "productdata/QCsvConversion.h"
 #include "productdata/QCsvDifference.h"
+#include "platform/QSqlConnection.h"
+#include "productdata/QDaoFieldType.h"
 #include "productdata/QProductDatabase.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 using namespace zelk;
 
@@ -37,6 +45,52 @@ std::string Row(unsigned id, std::mt19937& random, int nColumns, const char* cod
 
 double Seconds(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+std::string ReadBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A table of the CSV's columns, each named and typed as the product field
+// the definition reads from it ("列N" as text for the others).
+std::string ImportTableSql(const QDataSourceDb& definition) {
+    std::vector<std::string> columns(static_cast<std::size_t>(definition.m_nCsvColumns));
+    for (std::size_t i = 0; i < columns.size(); ++i) columns[i] = "\"列" + std::to_string(i) + "\" TEXT";
+    for (int i = 0; i < static_cast<int>(definition.m_fieldNames.size()); ++i) {
+        bool bGenerated = false;
+        std::vector<int> from;
+        const QProductField* pField = FindProductField(definition.m_fieldNames[static_cast<std::size_t>(i)]);
+        if (!pField || !definition.GetFieldColumns(i, bGenerated, from) || bGenerated) continue;
+        for (std::size_t k = 0; k < from.size(); ++k)
+            columns[static_cast<std::size_t>(from[k])] =
+                "\"" + WideToUtf8(pField->m_strName) + (from.size() > 1 ? std::to_string(k + 1) : "") + "\" " +
+                WideToUtf8(DeclaredTypeOf(pField->m_nDaoType));
+    }
+    std::string sql = "CREATE TABLE \"商品\" (";
+    for (std::size_t i = 0; i < columns.size(); ++i) sql += (i ? ", " : "") + columns[i];
+    return sql + ");\n";
+}
+
+// Seconds that Debian's sqlite3 takes to import the UTF-8 CSV into a new
+// database; negative when it is not installed or imported too few rows.
+double SqliteImportSeconds(const std::filesystem::path& folder, const QDataSourceDb& definition, std::int64_t nRows) {
+    if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) return -1;
+    const std::filesystem::path script = folder / "import.sql", database = folder / "import.db";
+    {
+        std::ofstream out(script, std::ios::binary);
+        out << ImportTableSql(definition) << ".import --csv '" << (folder / "data-utf8.csv").string() << "' 商品\n";
+    }
+    const std::string command = "sqlite3 '" + database.string() + "' < '" + script.string() + "'";
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0) return -1;
+    const double dSeconds = Seconds(start);
+    QSqlConnection connection;
+    QSqlStatement count;
+    if (!connection.Open(FromFsPath(database), QSqlConnection::Mode::ReadWrite, 1000) ||
+        !connection.Prepare(u"SELECT count(*) FROM 商品", count) || count.Step() != kSqlRow || count.ColumnInt(0) != nRows)
+        return -1;
+    return dSeconds;
 }
 
 }  // namespace
@@ -69,8 +123,22 @@ int main() {
     status.SetState(QJS_RUNNING);
     auto start = std::chrono::steady_clock::now();
     CsvConversionThread(job);
-    std::printf("bench: csv_convert_300k_s %.2f s\n", Seconds(start));
+    const double dConvert = Seconds(start);
+    std::printf("bench: csv_convert_300k_s %.2f s\n", dConvert);
     if (status.GetState() != QJS_FINISHED) return 1;
+
+    // The same CSV in UTF-8, made before the clock starts.
+    {
+        std::ofstream out(folder / "data-utf8.csv", std::ios::binary);
+        out << WideToUtf8(AnsiToWide(ReadBytes(folder / "data.csv")));
+    }
+    const double dImport = SqliteImportSeconds(folder, source.m_db, 300000);
+    if (dImport > 0) {
+        std::printf("bench: sqlite_import_300k_s %.2f s\n", dImport);
+        std::printf("bench: csv_vs_sqlite_import %.2f x\n", dConvert / dImport);
+    } else {
+        std::fprintf(stderr, "csv_bench: no comparison: sqlite3 is not installed or its import failed\n");
+    }
 
     {
         std::ofstream out(folder / "diff.csv", std::ios::binary);

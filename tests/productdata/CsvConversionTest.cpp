@@ -105,6 +105,44 @@ TEST(CsvRecord, AssemblyTable) {
     }
 }
 
+// The line reader against the whole-text conversion: the same lines, the
+// same characters, whatever the bytes and wherever its reading blocks end.
+TEST(CsvRecord, LinesReadAsTheirWholeTextConverts) {
+    const std::string big(3 << 19, 'a');  // beyond one reading block
+    const std::string cases[] = {
+        "表\x95\\ソ\x83\\能\x94\\,ｶﾅ\xb6\xc5\r\nabc\r\n",  // second bytes that are backslashes
+        "a\x81\r\n\x81",            // a first byte before the line end, and at the file's end
+        "\x81 a\x80" "b\xa0" "c\xfd\xfe\xff\n",  // bytes that are no CP932
+        "\x81\x81\x41\x42\x82\xa0" "A",        // an unmapped pair, then a first byte with a letter after it
+        "x\ry\r\n\r\n\n",             // a lone CR stays; empty lines stay
+        big + "\x95\\" + big + "\n髙",
+        std::string("\0a\0", 3) + "\n",
+    };
+    TempFolder folder;
+    for (const std::string& bytes : cases) {
+        const std::u16string path = folder.Path() + u"/l.csv";
+        {
+            std::ofstream out(ToFsPath(path), std::ios::binary);
+            out << bytes;
+        }
+        std::vector<std::u16string> expected;
+        for (std::size_t start = 0; start < bytes.size();) {
+            std::size_t end = bytes.find('\n', start);
+            if (end == std::string::npos) end = bytes.size();
+            std::string line = bytes.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            expected.push_back(AnsiToWide(line));
+            start = end + 1;
+        }
+        QCp932LineReader reader;
+        ASSERT_TRUE(reader.Open(path));
+        std::vector<std::u16string> got;
+        std::u16string line;
+        while (reader.ReadLine(line)) got.push_back(line);
+        EXPECT_EQ(got, expected) << bytes.substr(0, 40);
+    }
+}
+
 QDataSourceDb ShippedDefinition() {
     QDataSource source;
     EXPECT_TRUE(source.LoadDefinition(Utf8ToWide(ZELK_SOURCE_DIR "/res/root/data_source/zelk.ini"), u""));
