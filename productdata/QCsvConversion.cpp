@@ -492,9 +492,9 @@ std::int32_t ConvertInto(const std::u16string& workPath, QCsvConversionJob& job,
     }
     status.SetPhase(QJP_CONVERTING);
     // The working copy is thrown away when anything fails, so its undo
-    // journal may stay in memory, and its pages too until the commit writes
-    // them once.
-    if (!pDatabase->Execute(u"PRAGMA journal_mode = MEMORY; PRAGMA cache_size = -262144;")) {
+    // journal may stay in memory; a larger page cache writes the growing
+    // file in fewer, longer runs.
+    if (!pDatabase->Execute(u"PRAGMA journal_mode = MEMORY; PRAGMA cache_size = -65536;")) {
         Log(status, pDatabase->GetLastError());
         return QJS_DATABASE_UNREADABLE;
     }

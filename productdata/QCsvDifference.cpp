@@ -154,9 +154,9 @@ int ApplyDifferenceCsv(const QDataSourceDb& definition, std::u16string_view csvP
     if (std::filesystem::file_size(file, error) < kShortestFile) return QDIFF_SHORT_FILE;
 
     const std::u16string tableName(table);
-    // Changes scattered over a large table stay in memory until the commit
-    // writes them once; the lookups by product ID use an index.
-    if (!pDatabase->Execute(u"PRAGMA cache_size = -131072;") ||
+    // Changes scattered over a large table stay in the page cache until the
+    // commit writes them once; the lookups by product ID use an index.
+    if (!pDatabase->Execute(u"PRAGMA cache_size = -65536;") ||
         !pDatabase->Execute(u"CREATE INDEX IF NOT EXISTS " + QuoteSqlIdentifier(tableName + u"_商品ID") + u" ON " +
                             QuoteSqlIdentifier(tableName) + u" (商品ID);"))
         return QDIFF_DATABASE_FAILED;
