@@ -21,6 +21,8 @@
 
 #include "model/QDataSource.h"
 
+#include <iconv.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -46,9 +48,14 @@ int SplitCsvRecord(std::u16string_view line, std::vector<std::u16string>& fields
 // "・A>B>>". The number of values.
 int ConvertCsvRow(std::vector<std::u16string>& values, const QDataSourceDb& definition,
                   const std::vector<std::u16string>& fields);
+// The same values in place of the list's, reusing their storage: the form
+// for one row after another.
+void FillCsvRow(std::vector<std::u16string>& values, const QDataSourceDb& definition,
+                const std::vector<std::u16string>& fields);
 
-// Reads a CP932 text file line by line (without the line end), converting
-// each line with iconv; CP932's second bytes never equal CR or LF.
+// Reads a CP932 text file line by line (without the line end, LF or CR LF),
+// converting each line with its own iconv descriptor; CP932's second bytes
+// never equal CR or LF. Bytes that are not CP932 read as U+FFFD, one each.
 class QCp932LineReader {
 public:
     QCp932LineReader() = default;
@@ -60,7 +67,17 @@ public:
     bool ReadLine(std::u16string& line);
 
 private:
+    void Close();
+    // The line's bytes from the buffer into m_bytes; false at the end.
+    bool ReadLineBytes();
+    void Decode(std::string_view bytes, std::u16string& out);
+
     std::FILE* m_pFile = nullptr;
+    iconv_t m_cd = reinterpret_cast<iconv_t>(-1);
+    std::vector<char> m_buffer;
+    std::size_t m_nPos = 0;
+    std::size_t m_nEnd = 0;
+    std::string m_bytes;
 };
 
 // One record of a CSV file: lines joined until the record has at least

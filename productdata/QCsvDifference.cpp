@@ -7,6 +7,7 @@
 #include "model/util/StringUtil.h"
 #include "platform/QSqlConnection.h"
 #include "productdata/QCsvConversion.h"
+#include "productdata/QCsvRowWriter.h"
 #include "productdata/QDaoDatabaseSet.h"
 #include "productdata/QDaoRecordset.h"
 #include "productdata/QProductDatabase.h"
@@ -66,46 +67,69 @@ bool Record(QDaoDatabase& database, const std::u16string& name) {
     return records.AddNewRecord() && SetRecordFieldString(records, records.GetPosition(), kDataFileField, name);
 }
 
+// The statements of one file's changes, prepared once for all its records.
+struct QDifferenceWriter {
+    bool Prepare(QDaoDatabase& database, const QDataSourceDb& definition, const std::u16string& table, int nGenre) {
+        const std::u16string quoted = QuoteSqlIdentifier(table);
+        QSqlConnection& connection = database.GetConnection();
+        // The first three fields (the table's ID and the two stamps) are
+        // never written from a difference file; the stamps are set here.
+        return connection.Prepare(u"SELECT rowid FROM " + quoted + u" WHERE 商品ID = ?1", m_find) &&
+               connection.Prepare(u"DELETE FROM " + quoted + u" WHERE rowid = ?1", m_delete) &&
+               m_add.PrepareInsert(database, table, definition.m_fieldNames, 3, -1, {u"作成日時", u"更新日時"}) &&
+               m_change.PrepareUpdate(database, table, definition.m_fieldNames, 3, nGenre, {u"更新日時"});
+    }
+
+    // The rows of the product ID: their number, the first one's row id;
+    // false when the database failed.
+    bool Find(std::uint32_t id, int& nFound, std::int64_t& nRowId) {
+        nFound = 0;
+        m_find.BindInt(1, id);
+        int rc;
+        while ((rc = m_find.Step()) == kSqlRow)
+            if (nFound++ == 0) nRowId = m_find.ColumnInt(0);
+        m_find.Reset();
+        return rc == kSqlDone;
+    }
+
+    bool Delete(std::int64_t nRowId) {
+        m_delete.BindInt(1, nRowId);
+        const int rc = m_delete.Step();
+        m_delete.Reset();
+        return rc == kSqlDone;
+    }
+
+    QSqlStatement m_find;
+    QSqlStatement m_delete;
+    QCsvRowWriter m_add;
+    QCsvRowWriter m_change;
+    std::vector<std::u16string> m_values;
+};
+
 // One record's change; a record whose values the table refuses is skipped
 // uncounted. false when the database failed, which undoes the whole file.
-bool ApplyRecord(QDaoDatabase& database, const QDataSourceDb& definition, const std::u16string& table,
-                 const std::vector<std::u16string>& fields, int nGenre, int& nApplied) {
+bool ApplyRecord(QDifferenceWriter& writer, const QDataSourceDb& definition,
+                 const std::vector<std::u16string>& fields, int& nApplied) {
     if (!IsDecimal(fields[0])) return true;
-    QDaoRecordset records(&database);
-    const int nFound = OpenRecordsetForEdit(
-        records, u"SELECT * FROM " + table + u" WHERE 商品ID=" + Utf8ToWide(std::to_string(static_cast<std::uint32_t>(DigitsToInt(fields[0])))) + u";",
-        true);
-    if (nFound < 0) return false;
-    std::vector<std::u16string> values;
-    ConvertCsvRow(values, definition, fields);
-    switch (ChangeCode(fields)) {
-    case 1:
-        if (nFound != 0) return true;
-        if (!records.AddNewRecord()) return false;
-        {
-            const int nRecord = records.GetPosition();
-            if (!SetRecordFieldNow(records, nRecord, u"作成日時") || !SetRecordFieldNow(records, nRecord, u"更新日時"))
-                return false;
-            // A record the table refuses is skipped, not kept half written.
-            if (!records.UpdateFields(definition.m_fieldNames, nRecord, 3, -1, values))
-                return records.DeleteRecord(nRecord);
-        }
-        break;
-    case 2:
-        if (nFound != 1) return true;
+    int nFound = 0;
+    std::int64_t nRowId = 0;
+    if (!writer.Find(static_cast<std::uint32_t>(DigitsToInt(fields[0])), nFound, nRowId)) return false;
+    const int nCode = ChangeCode(fields);
+    QRowWrite result = QRowWrite::Written;
+    if (nCode == 1 || nCode == 2) {
+        if (nFound != (nCode == 1 ? 0 : 1)) return true;
+        FillCsvRow(writer.m_values, definition, fields);
         // A changed product keeps its genre, which the full conversion may
         // have made a list of several.
-        if (!records.UpdateFields(definition.m_fieldNames, 0, 3, nGenre, values)) return true;
-        if (!SetRecordFieldNow(records, 0, u"更新日時")) return false;
-        break;
-    case 3:
+        result = nCode == 1 ? writer.m_add.Write(writer.m_values) : writer.m_change.Write(writer.m_values, nRowId);
+    } else if (nCode == 3) {
         if (nFound != 1) return true;
-        if (!records.MoveTo(0) || !records.DeleteRecord(0)) return false;
-        break;
-    default:
+        if (!writer.Delete(nRowId)) return false;
+    } else {
         return true;
     }
-    ++nApplied;
+    if (result == QRowWrite::Failed) return false;
+    if (result == QRowWrite::Written) ++nApplied;
     return true;
 }
 
@@ -116,7 +140,7 @@ int ApplyDifferenceCsv(const QDataSourceDb& definition, std::u16string_view csvP
     QDaoDatabaseSet databases;
     QDaoDatabase* pDatabase = databases.FindById(databases.Open(databasePath));
     if (!pDatabase) return QDIFF_NO_DATABASE;
-    if (!pDatabase->IsOpen() && !pDatabase->Open(true)) return QDIFF_DATABASE_FAILED;
+    if (!pDatabase->IsOpen() && !pDatabase->Open(false)) return QDIFF_DATABASE_FAILED;
     const std::u16string name = LowerFileName(csvPath);
     bool bRecorded = false;
     if (!IsRecorded(*pDatabase, name, bRecorded)) return QDIFF_DATABASE_FAILED;
@@ -130,19 +154,21 @@ int ApplyDifferenceCsv(const QDataSourceDb& definition, std::u16string_view csvP
     if (std::filesystem::file_size(file, error) < kShortestFile) return QDIFF_SHORT_FILE;
 
     const std::u16string tableName(table);
-    // The lookups by product ID stay fast on a table of many products.
-    if (!pDatabase->Execute(u"CREATE INDEX IF NOT EXISTS " + QuoteSqlIdentifier(tableName + u"_商品ID") + u" ON " +
+    // Changes scattered over a large table stay in the page cache until the
+    // commit writes them once; the lookups by product ID use an index.
+    if (!pDatabase->Execute(u"PRAGMA cache_size = -65536;") ||
+        !pDatabase->Execute(u"CREATE INDEX IF NOT EXISTS " + QuoteSqlIdentifier(tableName + u"_商品ID") + u" ON " +
                             QuoteSqlIdentifier(tableName) + u" (商品ID);"))
         return QDIFF_DATABASE_FAILED;
     if (!pDatabase->BeginTrans()) return QDIFF_DATABASE_FAILED;
-    const int nGenre = definition.IndexOfField(u"商品ジャンル");
+    QDifferenceWriter writer;
+    bool bWritten = writer.Prepare(*pDatabase, definition, tableName, definition.IndexOfField(u"商品ジャンル"));
     int nApplied = 0;
     std::vector<std::u16string> fields;
     bool bComplete = false;
-    bool bWritten = true;
     while (bWritten && ReadCsvRecord(reader, nColumns, fields, bComplete) && bComplete) {
         if (static_cast<int>(fields.size()) != nColumns) continue;
-        bWritten = ApplyRecord(*pDatabase, definition, tableName, fields, nGenre, nApplied);
+        bWritten = ApplyRecord(writer, definition, fields, nApplied);
     }
     if (!bWritten || !Record(*pDatabase, name) || !pDatabase->CommitTrans()) {
         if (pDatabase->InTransaction()) pDatabase->Rollback();

@@ -1,6 +1,6 @@
 // The product CSV reader, splitter and record assembly, and the conversion
 // of a CP932 fixture into a real SQLite product database with the shipped
-// "ZELK" definition.
+// "ZELK" definition file and its column count.
 
 #include "model/QDataSource.h"
 #include "model/QJobStatus.h"
@@ -105,6 +105,44 @@ TEST(CsvRecord, AssemblyTable) {
     }
 }
 
+// The line reader against the whole-text conversion: the same lines, the
+// same characters, whatever the bytes and wherever its reading blocks end.
+TEST(CsvRecord, LinesReadAsTheirWholeTextConverts) {
+    const std::string big(3 << 19, 'a');  // beyond one reading block
+    const std::string cases[] = {
+        "表\x95\\ソ\x83\\能\x94\\,ｶﾅ\xb6\xc5\r\nabc\r\n",  // second bytes that are backslashes
+        "a\x81\r\n\x81",            // a first byte before the line end, and at the file's end
+        "\x81 a\x80" "b\xa0" "c\xfd\xfe\xff\n",  // bytes that are no CP932
+        "\x81\x81\x41\x42\x82\xa0" "A",        // an unmapped pair, then a first byte with a letter after it
+        "x\ry\r\n\r\n\n",             // a lone CR stays; empty lines stay
+        big + "\x95\\" + big + "\n髙",
+        std::string("\0a\0", 3) + "\n",
+    };
+    TempFolder folder;
+    for (const std::string& bytes : cases) {
+        const std::u16string path = folder.Path() + u"/l.csv";
+        {
+            std::ofstream out(ToFsPath(path), std::ios::binary);
+            out << bytes;
+        }
+        std::vector<std::u16string> expected;
+        for (std::size_t start = 0; start < bytes.size();) {
+            std::size_t end = bytes.find('\n', start);
+            if (end == std::string::npos) end = bytes.size();
+            std::string line = bytes.substr(start, end - start);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            expected.push_back(AnsiToWide(line));
+            start = end + 1;
+        }
+        QCp932LineReader reader;
+        ASSERT_TRUE(reader.Open(path));
+        std::vector<std::u16string> got;
+        std::u16string line;
+        while (reader.ReadLine(line)) got.push_back(line);
+        EXPECT_EQ(got, expected) << bytes.substr(0, 40);
+    }
+}
+
 QDataSourceDb ShippedDefinition() {
     QDataSource source;
     EXPECT_TRUE(source.LoadDefinition(Utf8ToWide(ZELK_SOURCE_DIR "/res/root/data_source/zelk.ini"), u""));
@@ -161,19 +199,19 @@ TEST(CsvConversion, FixtureIntoProductDatabase) {
     ASSERT_EQ(RunConversion(status, definition, FixturePath(), database, definition.m_nCsvColumns), QJS_FINISHED)
         << WideToUtf8(status.GetSnapshot().strLog);
     const QJobSnapshot snapshot = status.GetSnapshot();
-    EXPECT_EQ(snapshot.nAddedRecords, 6);
+    EXPECT_EQ(snapshot.nAddedRecords, 7);
     EXPECT_EQ(snapshot.nErrors, 2);  // three extra fields; the trailing comma at the file's end
     EXPECT_EQ(WideToUtf8(snapshot.strLog),
               "ソース CSV ファイル [products.csv]\r\n"
               "CSVファイルをMDBへ変換しています。\r\n"
-              " 追加レコード [6]\r\n エラーデータ [2]\r\n"
+              " 追加レコード [7]\r\n エラーデータ [2]\r\n"
               "重複IDのデータを１つにまとめています。\r\n"
               "重複IDのデータを削除しています。\r\n"
               "2 個の重複レコードを処理しました。\r\n");
     EXPECT_FALSE(std::filesystem::exists(ToFsPath(WorkingCopyPath(database))));
 
     const Rows rows = ReadProducts(database);
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 5u);
     const auto& p1 = rows.at("1001");
     EXPECT_EQ(p1.at("ショップ名"), "髙橋ｶﾅ店");
     EXPECT_EQ(p1.at("商品名"), "表示,ソ能 \"特価\"");
@@ -188,6 +226,7 @@ TEST(CsvConversion, FixtureIntoProductDatabase) {
     EXPECT_EQ(rows.at("1003").at("配送間隔"), "翌日,発送");
     EXPECT_EQ(rows.at("1003").at("商品ジャンル"), "・食品>菓子>飴>");
     EXPECT_EQ(rows.at("1005").at("商品ジャンル"), "・>>他>");
+    EXPECT_EQ(rows.at("1007").at("配送間隔"), "翌日,午前,発送");
     EXPECT_EQ(FindRecordedDataFile(database, u"zzz"), u"products.csv");
 }
 
@@ -197,12 +236,13 @@ TEST(CsvConversion, FailuresLeaveThePreviousDatabase) {
     std::u16string error;
     ASSERT_TRUE(CreateBlankProductDatabase(database, error));
     const QDataSourceDb definition = ShippedDefinition();
+    const int nColumns = definition.m_nCsvColumns;
     QJobStatus status;
-    ASSERT_EQ(RunConversion(status, definition, FixturePath(), database, 22), QJS_FINISHED);
+    ASSERT_EQ(RunConversion(status, definition, FixturePath(), database, nColumns), QJS_FINISHED);
     const Rows before = ReadProducts(database);
 
-    EXPECT_EQ(RunConversion(status, definition, folder.Path() + u"/none.csv", database, 22), QJS_NO_SOURCE_FILE);
-    EXPECT_EQ(RunConversion(status, definition, FixturePath(), folder.Path() + u"/none.mdb", 22),
+    EXPECT_EQ(RunConversion(status, definition, folder.Path() + u"/none.csv", database, nColumns), QJS_NO_SOURCE_FILE);
+    EXPECT_EQ(RunConversion(status, definition, FixturePath(), folder.Path() + u"/none.mdb", nColumns),
               QJS_NO_DATABASE_FILE);
     EXPECT_EQ(RunConversion(status, definition, FixturePath(), database, 0), QJS_BAD_COLUMN_COUNT);
     // A table that is not there: the conversion fails and says so.
@@ -214,7 +254,7 @@ TEST(CsvConversion, FailuresLeaveThePreviousDatabase) {
     failed.m_strSourceFile = FixturePath();
     failed.m_strDatabaseFile = database;
     failed.m_strTableName = u"存在しない";
-    failed.m_nColumnCount = 22;
+    failed.m_nColumnCount = nColumns;
     failed.SetState(QJS_RUNNING);
     CsvConversionThread(job);
     EXPECT_EQ(failed.GetState(), QJS_DATABASE_UNREADABLE);
@@ -235,15 +275,16 @@ TEST(CsvConversion, RefusedRowsAreErrors) {
     const std::u16string database = folder.Path() + u"/Zelmart.mdb";
     std::u16string error;
     ASSERT_TRUE(CreateBlankProductDatabase(database, error));
-    auto row = [](std::u16string_view id, std::u16string_view price) {
+    const QDataSourceDb definition = ShippedDefinition();
+    auto row = [&](std::u16string_view id, std::u16string_view price) {
         std::u16string line = std::u16string(id) + u",1,店,品,製,キ,詳,コ," + std::u16string(price);
-        for (int i = 9; i < 22; ++i) line += u",1";
+        for (int i = 9; i < definition.m_nCsvColumns; ++i) line += u",1";
         return line + u"\r\n";
     };
     const std::u16string csv = folder.Path() + u"/bad.csv";
     WriteCp932(csv, row(u"1", u"100") + row(u"2", u"高い") + row(u"3", u"300"));
     QJobStatus status;
-    ASSERT_EQ(RunConversion(status, ShippedDefinition(), csv, database, 22), QJS_FINISHED);
+    ASSERT_EQ(RunConversion(status, definition, csv, database, definition.m_nCsvColumns), QJS_FINISHED);
     EXPECT_EQ(status.GetSnapshot().nAddedRecords, 2);
     EXPECT_EQ(status.GetSnapshot().nErrors, 1);
     const Rows rows = ReadProducts(database);
@@ -258,20 +299,21 @@ TEST(CsvConversion, StartRunsTheWorkerForTheWorkspace) {
     const std::u16string database = folder.Path() + u"/Zelmart.mdb";
     std::u16string error;
     ASSERT_TRUE(CreateBlankProductDatabase(database, error));
+    const int nColumns = workspace.m_dataSources.Find(u"ZELK")->m_db.m_nCsvColumns;
     QCsvConversion conversion;
-    ASSERT_TRUE(conversion.Start(workspace, FixturePath(), database, u"商品", 22));
+    ASSERT_TRUE(conversion.Start(workspace, FixturePath(), database, u"商品", nColumns));
     conversion.Wait();
     const QJobSnapshot snapshot = workspace.m_jobStatus.GetSnapshot();
     EXPECT_EQ(snapshot.nState, QJS_FINISHED);
     EXPECT_EQ(snapshot.nPhase, QJP_MERGING);
-    EXPECT_EQ(snapshot.nAddedRecords, 6);
-    EXPECT_EQ(ReadProducts(database).size(), 4u);
+    EXPECT_EQ(snapshot.nAddedRecords, 7);
+    EXPECT_EQ(ReadProducts(database).size(), 5u);
     std::u16string name;
     EXPECT_EQ(FindRecordedDataFile(workspace, name, database), u"products.csv");
 
     // Without a "ZELK" definition the job cannot run, and says so in its state.
     QWorkspace bare;
-    ASSERT_TRUE(conversion.Start(bare, FixturePath(), database, u"商品", 22));
+    ASSERT_TRUE(conversion.Start(bare, FixturePath(), database, u"商品", nColumns));
     conversion.Wait();
     EXPECT_EQ(bare.m_jobStatus.GetState(), QJS_NOT_STARTED);
 }
