@@ -21,6 +21,7 @@
 #include "model/QContent.h"
 #include "model/QNodeKinds.h"
 #include "model/QPage.h"
+#include "model/QProductData.h"
 #include "model/QSite.h"
 #include "model/util/FileUtil.h"
 #include "model/util/PathForm.h"
@@ -392,11 +393,15 @@ QSiteBuildScope::QSiteBuildScope() {
     s_pOutermostScope = this;
     ++s_nOutermostScopes;
     BeginPageBuildScope();
+    m_pProductReads = GetProductData();
+    if (m_pProductReads) m_pProductReads->BeginReads();
 }
 
 QSiteBuildScope::~QSiteBuildScope() {
     if (s_pOutermostScope != this) return;
     s_pOutermostScope = nullptr;
+    // Before the report, which may wait for the user.
+    if (m_pProductReads && m_pProductReads == GetProductData()) m_pProductReads->EndReads();
     EndPageBuildScope();
     m_report.Notify();
 }

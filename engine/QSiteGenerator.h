@@ -30,6 +30,7 @@
 namespace zelk {
 
 class QNode;
+class QProductData;
 class QTextBuffer;
 
 // The marked stretches that the generator fills.
@@ -72,6 +73,8 @@ private:
     QFolderTokenReport m_report;
     // The page builds' guards nest inside it.
     QScriptWorkGuard m_scriptWork;
+    // The product data whose reads the outermost scope brackets.
+    QProductData* m_pProductReads = nullptr;
 };
 
 // The generate operation of the object's kind (page, menu, class, content

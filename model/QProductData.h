@@ -66,6 +66,13 @@ public:
     // every page is then built afresh.
     virtual std::optional<std::uint64_t> GetChangeStamp() const { return std::nullopt; }
 
+    // A build of pages brackets its reads with these (they nest). Between
+    // them the services may keep each product database in one read of its
+    // own, so that reading record after record does not begin and end a
+    // read each time; writers on other connections wait until EndReads.
+    virtual void BeginReads() {}
+    virtual void EndReads() {}
+
     // ---- The start-up load (QWorkspace::LoadSettings) ----
     // Binds the database pool to the workspace's data sources and opens each
     // source's product and user databases (at most 10 slots). Without an

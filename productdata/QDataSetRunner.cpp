@@ -211,6 +211,9 @@ bool QDataSetRunner::GetResultField(QDataSet& dataSet, int nQuery, int nPosition
     if (!pSlot || !pResult) return false;
     const int nRecord = pResult->GetRow(nPosition);
     if (nRecord < 0) return false;
+    // Begun again after anything (a table load) ended it.
+    if (m_bSharedReads)
+        if (QDaoDatabase* pDatabase = pSlot->m_productRecordset.GetDatabase()) pDatabase->BeginReadBatch();
     return GetRecordFieldText(pSlot->m_productRecordset, nRecord, field, out);
 }
 

@@ -44,6 +44,10 @@ public:
 
     // The workspace whose progress state the table loads report to.
     void SetWorkspace(QWorkspace* pWorkspace) { m_pWorkspace = pWorkspace; }
+    // While set, a result field is read inside a read of its product
+    // database that stays open (QDaoDatabase::BeginReadBatch) until whoever
+    // set it ends the reads.
+    void SetSharedReads(bool bShared) { m_bSharedReads = bShared; }
 
     // Query n's match count; -1 when the data set has no query n, no data
     // object above it or no slot.
@@ -70,6 +74,7 @@ private:
 
     QDatabasePool& m_pool;
     QWorkspace* m_pWorkspace = nullptr;
+    bool m_bSharedReads = false;
     // The slots whose failure was told, with the table generation then.
     std::unordered_map<const QDatabaseSlot*, std::uint64_t> m_toldFailures;
 };

@@ -56,7 +56,7 @@ public:
     int m_nMatchCount = 0;
 
 private:
-    void SelectIntegers(const QMemoryTable& table);
+    void SelectIntegers(const QMemoryTable& table, const QRowBitmap* pCare);
     void SelectTexts(const QMemoryTable& table, const QRowBitmap* pCare);
 };
 

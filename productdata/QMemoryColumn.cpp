@@ -1,11 +1,13 @@
 #include "productdata/QMemoryColumn.h"
 
 #include "model/QDataSource.h"
+#include "productdata/QFoldedSearch.h"
 #include "productdata/QSearchText.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace zelk {
 
@@ -131,40 +133,48 @@ void QStringColumnData::DropSortRanks() { m_sortRanks = {}; }
 QStringRowsData::QStringRowsData(int nCapacity) : m_nCapacity(std::max(nCapacity, 0)) {
     m_strings.reserve(static_cast<std::size_t>(m_nCapacity));
     m_lengths.reserve(static_cast<std::size_t>(m_nCapacity));
+    m_summaries.reserve(static_cast<std::size_t>(m_nCapacity));
 }
-
-QStringRowsData::~QStringRowsData() { Drop(); }
 
 bool QStringRowsData::Add(std::u16string_view text) {
     if (GetCount() >= m_nCapacity) return false;
-    char16_t* p = nullptr;
-    if (!text.empty()) {
-        p = static_cast<char16_t*>(AlignedZeroed((text.size() + 1) * 2));
-        if (p) std::memcpy(p, text.data(), text.size() * 2);
-    }
+    const char16_t* p = text.empty() ? nullptr : m_arena.Store(text);
     m_strings.push_back(p);
     m_lengths.push_back(p ? static_cast<int>(text.size()) : 0);
+    m_summaries.push_back(p ? FoldedUnitSummary(text) : 0);
     return p || text.empty();
 }
 
 bool QStringRowsData::Replace(int nRow, std::u16string_view text) {
     if (nRow < 0 || nRow >= GetCount()) return false;
-    char16_t* p = nullptr;
+    std::unique_ptr<char16_t[]> pText;
     if (!text.empty()) {
-        p = static_cast<char16_t*>(AlignedZeroed((text.size() + 1) * 2));
-        if (!p) return false;
-        std::memcpy(p, text.data(), text.size() * 2);
+        pText.reset(new (std::nothrow) char16_t[text.size() + 1]);
+        if (!pText) return false;
+        std::memcpy(pText.get(), text.data(), text.size() * sizeof(char16_t));
+        pText[text.size()] = u'\0';
     }
-    std::free(m_strings[static_cast<std::size_t>(nRow)]);
-    m_strings[static_cast<std::size_t>(nRow)] = p;
+    // The row's earlier text goes: its own allocation now, its room in the
+    // arena with the arena.
+    if (pText) {
+        std::unique_ptr<char16_t[]>& slot = m_replaced[nRow];
+        m_strings[static_cast<std::size_t>(nRow)] = pText.get();
+        slot = std::move(pText);
+    } else {
+        m_strings[static_cast<std::size_t>(nRow)] = nullptr;
+        m_replaced.erase(nRow);
+    }
     m_lengths[static_cast<std::size_t>(nRow)] = static_cast<int>(text.size());
+    m_summaries[static_cast<std::size_t>(nRow)] = FoldedUnitSummary(text);
     return true;
 }
 
 void QStringRowsData::Drop() {
-    for (char16_t* p : m_strings) std::free(p);
     m_strings = {};
     m_lengths = {};
+    m_summaries = {};
+    m_replaced.clear();
+    m_arena.Clear();
 }
 
 // ---- QMemoryColumn --------------------------------------------------------

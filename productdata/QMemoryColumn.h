@@ -2,17 +2,19 @@
 // One column of the in-memory product table and its data, by the storage
 // type of its tag: whole numbers ("UINT"), searchable strings ("STRING":
 // folded texts in a block pool with a character index and sort ranks) or
-// plain strings ("WSTRING": one stored string per row, as read). The tag's
+// plain strings ("WSTRING": one string per row, as read). The tag's
 // function bits (model/QDataSource.h: QMF_SEARCH, QMF_SORT, QMF_WRITE) say
 // what stays after loading.
 
 #include "productdata/QCharIndex.h"
 #include "productdata/QStringPool.h"
+#include "productdata/QTextArena.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zelk {
@@ -73,12 +75,15 @@ private:
     std::vector<int> m_sortRanks;
 };
 
-// Plain strings, each stored on its own (16-byte aligned, with its
-// terminator), a null pointer for an empty one.
+// Plain strings, kept as read (not folded), a null pointer for an empty one.
+// The loaded texts lie one after another in the column's text arena, so a
+// scan over all rows reads memory in order, and a summary of each text's
+// units lets a search pass over most rows unread. A text put in later by Replace
+// is held on its own and freed when the row is replaced again, so that
+// editing one row over and over does not grow the arena.
 class QStringRowsData {
 public:
     explicit QStringRowsData(int nCapacity);
-    ~QStringRowsData();
     QStringRowsData(const QStringRowsData&) = delete;
     QStringRowsData& operator=(const QStringRowsData&) = delete;
 
@@ -87,13 +92,20 @@ public:
     // in place); false, the row unchanged, when out of range or out of memory.
     bool Replace(int nRow, std::u16string_view text);
     void Drop();
-    const std::vector<char16_t*>& Strings() const { return m_strings; }
+    // One pointer per row to its terminated text, and its length in units.
+    const std::vector<const char16_t*>& Strings() const { return m_strings; }
     const std::vector<int>& Lengths() const { return m_lengths; }
+    // One FoldedUnitSummary per row.
+    const std::vector<std::uint64_t>& Summaries() const { return m_summaries; }
     int GetCount() const { return static_cast<int>(m_strings.size()); }
+    bool HasTexts() const { return !m_strings.empty(); }
 
 private:
-    std::vector<char16_t*> m_strings;
+    QTextArena m_arena;
+    std::unordered_map<int, std::unique_ptr<char16_t[]>> m_replaced;  // by row
+    std::vector<const char16_t*> m_strings;
     std::vector<int> m_lengths;
+    std::vector<std::uint64_t> m_summaries;
     int m_nCapacity = 0;
 };
 

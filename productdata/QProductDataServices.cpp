@@ -3,6 +3,7 @@
 #include "model/QWorkspace.h"
 #include "model/util/QNotifier.h"
 #include "productdata/QFilterTextBuilder.h"
+#include "productdata/QDaoDatabase.h"
 #include "productdata/QListRecheck.h"
 #include "productdata/QProductDatabase.h"
 
@@ -40,6 +41,17 @@ void QProductDataServices::PruneMakerConditions(int nQuery, QDataSet& dataSet) {
 int QProductDataServices::LoadProductLists(QWorkspace& workspace) {
     m_pListWorkspace = &workspace;
     return LoadProductListFiles(workspace) ? 1 : 0;
+}
+
+void QProductDataServices::BeginReads() {
+    if (m_nReadDepth++ == 0) m_runner.SetSharedReads(true);
+}
+
+void QProductDataServices::EndReads() {
+    if (m_nReadDepth == 0 || --m_nReadDepth > 0) return;
+    m_runner.SetSharedReads(false);
+    for (int i = 0; i < kMaxDatabaseSlots; ++i)
+        if (QDaoDatabase* pDatabase = m_pool.GetSlot(i)->m_productRecordset.GetDatabase()) pDatabase->EndReadBatch();
 }
 
 QDatabaseSlot* QProductDataServices::FindDatabaseSlot(std::u16string_view sourceCode) {

@@ -34,6 +34,8 @@ public:
     // the pool empties them), a slot gets another database, or a writer
     // tells of a change (NoteProductDataChanged).
     std::optional<std::uint64_t> GetChangeStamp() const override;
+    void BeginReads() override;
+    void EndReads() override;
     // For whoever writes product rows or their in-memory copies in place.
     void NoteProductDataChanged() { ++m_nChanges; }
 
@@ -59,6 +61,7 @@ private:
     QProductListRebuild m_listRebuild;
     QDataSetRunner m_runner;
     std::uint64_t m_nChanges = 0;
+    int m_nReadDepth = 0;
 };
 
 // Installs the program's one set of product-data services (made on first

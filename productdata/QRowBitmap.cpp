@@ -6,6 +6,19 @@
 
 namespace zelk {
 
+namespace {
+
+// Counted in place: built for any x86-64, the compiler's own count is a
+// library call per word.
+int BitsSet(std::uint32_t x) {
+    x -= (x >> 1) & 0x55555555u;
+    x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+    x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+    return static_cast<int>((x * 0x01010101u) >> 24);
+}
+
+}  // namespace
+
 QRowBitmap::~QRowBitmap() { Free(); }
 
 QRowBitmap::QRowBitmap(QRowBitmap&& other) noexcept
@@ -113,8 +126,8 @@ int QRowBitmap::Count(int nRows) const {
     if (!m_pWords || nRows <= 0) return 0;
     const int nFull = nRows / 32;
     int n = 0;
-    for (int w = 0; w < nFull; ++w) n += __builtin_popcount(m_pWords[w]);
-    if (int rest = nRows % 32) n += __builtin_popcount(m_pWords[nFull] & ~(0xFFFFFFFFu >> rest));
+    for (int w = 0; w < nFull; ++w) n += BitsSet(m_pWords[w]);
+    if (int rest = nRows % 32) n += BitsSet(m_pWords[nFull] & ~(0xFFFFFFFFu >> rest));
     return n;
 }
 

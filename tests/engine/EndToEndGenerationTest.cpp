@@ -154,6 +154,8 @@ public:
     ShopProductData(const ShopProductData&) = delete;
     ShopProductData& operator=(const ShopProductData&) = delete;
 
+    std::u16string GetDatabasePath() { return m_workspace.GetProductDataPath(0); }
+
 private:
     static void WriteProducts(const std::u16string& path) {
         ASSERT_TRUE(CreateFolderChain(path));
@@ -602,6 +604,19 @@ TEST_F(EndToEndGeneration, SecondBuildWritesNothing) {
         ASSERT_NE(it, after.end()) << file;
         EXPECT_TRUE(it->second == stamp) << file << " was written again";
     }
+}
+
+TEST_F(EndToEndGeneration, BuildsLeaveTheProductDatabaseFreeForWriters) {
+    // The build reads its products inside one read of the database; the
+    // updater and the user-data import must find it free once it is done.
+    QSqlConnection writer;
+    ASSERT_TRUE(writer.Open(m_products.GetDatabasePath(), QSqlConnection::Mode::ReadWrite, 0));
+    ASSERT_EQ(m_shop.Site().BuildHtml(), 7);
+    EXPECT_TRUE(writer.Execute(u"UPDATE 商品 SET 価格 = 価格")) << U8(writer.GetErrorMessage());
+    std::u16string path;
+    std::vector<QNode*> objectPath;
+    ASSERT_TRUE(m_shop.m_list->Generate(path, objectPath, -1));
+    EXPECT_TRUE(writer.Execute(u"UPDATE 商品 SET 価格 = 価格")) << U8(writer.GetErrorMessage());
 }
 
 // ---- The published site --------------------------------------------------------------------

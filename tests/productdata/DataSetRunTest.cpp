@@ -10,6 +10,7 @@
 #include "model/QProductData.h"
 #include "model/QWorkspace.h"
 #include "model/util/FileUtil.h"
+#include "platform/QSqlConnection.h"
 #include "productdata/QDataSetRunner.h"
 #include "productdata/QProductDataServices.h"
 #include "productdata/QProductDatabase.h"
@@ -336,6 +337,38 @@ TEST_F(DataSetRun, ChangeStampFollowsTheTables) {
 }
 
 // The list editing of conditions, queries and data sets.
+// A build reads its fields inside one read of the product database, which
+// writers of other connections wait for; the read ends with the outermost
+// bracket, never later.
+TEST_F(DataSetRun, BracketedReadsShareOneReadThatEndsWithTheBrackets) {
+    QDataSet& dataSet = AddDataSet(m_data.m_dataSets, &m_data, u"↑価格;");
+    ASSERT_EQ(dataSet.RunQuery(0), 6);
+    QSqlConnection writer;
+    ASSERT_TRUE(writer.Open(m_workspace.GetProductDataPath(0), QSqlConnection::Mode::ReadWrite, 0));
+    auto canWrite = [&writer](int nPrice) {
+        return writer.Execute(u"UPDATE 商品 SET 価格 = " + Utf8ToWide(std::to_string(nPrice)) + u" WHERE データID = 6");
+    };
+    const std::vector<std::u16string> names = {u"竹のかご", u"手ぬぐい", u"木の皿", u"湯のみ", u"土鍋", u"煎茶"};
+
+    m_services.BeginReads();
+    EXPECT_TRUE(canWrite(1700));  // nothing read yet
+    m_services.BeginReads();
+    EXPECT_EQ(Names(dataSet), names);
+    EXPECT_FALSE(canWrite(1800));
+    m_services.EndReads();
+    EXPECT_FALSE(canWrite(1800));  // the inner bracket leaves the read open
+    EXPECT_EQ(Names(dataSet), names);
+    m_services.EndReads();
+    EXPECT_TRUE(canWrite(1800));
+    m_services.EndReads();  // one too many changes nothing
+    // Outside the brackets every read ends at once.
+    EXPECT_EQ(Names(dataSet), names);
+    EXPECT_TRUE(canWrite(1900));
+    std::u16string price;
+    ASSERT_TRUE(dataSet.GetResultField(0, 3, u"価格", price));
+    EXPECT_EQ(price, u"1900");
+}
+
 TEST(DataSetLists, RemoveEntriesAndAddQueries) {
     QCondition condition;
     condition.m_texts = {u"●食品", u"○雑貨"};

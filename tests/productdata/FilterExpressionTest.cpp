@@ -302,6 +302,32 @@ TEST_F(FilterTest, MalformedAndOverlongTextsNeverCrash) {
     }
 }
 
+TEST_F(FilterTest, TextsWrittenIntoPlainRowsAreSearchedAsWritten) {
+    // The content editor writes user texts into the loaded rows.
+    QStringRowsData* pNames = m_table.GetColumn(4)->GetRows();
+    ASSERT_TRUE(pNames);
+    ASSERT_TRUE(pNames->Replace(0, u"ＮＥＷ　みかん入り 限定セット"));
+    ASSERT_TRUE(pNames->Replace(2, u""));
+    ASSERT_TRUE(pNames->Replace(3, u"Apple Pie"));
+    struct Case {
+        std::u16string filter;
+        Rows rows;
+    } cases[] = {
+        {u"名前 @ 'new'", {0}},
+        {u"名前 @ 'みかん'", {0}},
+        {u"名前 @ 'ジュース'", {}},
+        {u"名前 @ 'ゼリー'", {}},
+        {u"名前 @ 'apple'", {1, 3, 4, 5}},
+        {u"名前 = 'apple pie'", {3}},
+        {u"名前 !@ 'apple'", {0, 2}},
+        {u"名前 @ 'セット' && 価格 = $300", {0}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Run(c.filter), c.rows) << Utf8(c.filter);
+    // A row written back to its first text is found by it again.
+    ASSERT_TRUE(pNames->Replace(0, u"りんごジュース"));
+    EXPECT_EQ(Run(u"名前 @ 'ジュース'"), Rows{0});
+}
+
 TEST_F(FilterTest, NestedResultSelectsWithinItsBase) {
     QQueryResult base;
     base.Build(m_table);

@@ -8,6 +8,7 @@
 #include "model/QWorkspace.h"
 #include "productdata/QDaoDatabase.h"
 #include "productdata/QDaoRecordset.h"
+#include "productdata/QFoldedSearch.h"
 #include "productdata/QProductDatabase.h"
 #include "productdata/QSearchText.h"
 #include "productdata/QStringPool.h"
@@ -172,6 +173,51 @@ TEST(MemoryRowsTest, ReplaceChangesOneRowOnly) {
     EXPECT_EQ(std::u16string(rows.Strings()[1]), u"二番目");
     EXPECT_EQ(rows.Lengths()[1], 3);
     EXPECT_EQ(std::u16string(rows.Strings()[2]), u"三");
+}
+
+TEST(MemoryRowsTest, TextsOfEveryLengthSurviveBlocksAndReplaces) {
+    // Lengths around the text arena's block sizes, among many short texts
+    // that fill block after block.
+    static const int kLengths[] = {0, 1, 7, 31, 1023, 1024, 1025, 2047, 2048, 2049, 5000, 131071, 131072, 131073,
+                                   262144, 300000};
+    auto textOf = [](int nRow, int nLength, int nVersion) {
+        std::u16string text(static_cast<std::size_t>(nLength), u' ');
+        for (int i = 0; i < nLength; ++i) text[static_cast<std::size_t>(i)] = static_cast<char16_t>(u'ぁ' + (nRow * 7 + nVersion * 3 + i) % 80);
+        return text;
+    };
+    constexpr int kRows = 4000;
+    std::vector<std::u16string> expected;
+    QStringRowsData rows(kRows);
+    for (int r = 0; r < kRows; ++r) {
+        const int nLength = r % 25 == 0 ? kLengths[(r / 25) % std::size(kLengths)] : 20 + r % 13;
+        expected.push_back(textOf(r, nLength, 0));
+        ASSERT_TRUE(rows.Add(expected.back()));
+    }
+    EXPECT_FALSE(rows.Add(u"一行多い"));
+    // One row written over and over, one emptied and filled again, and a
+    // text replaced by a longer and then a shorter one.
+    for (int n = 1; n <= 300; ++n) {
+        expected[5] = textOf(5, n * 7, n);
+        ASSERT_TRUE(rows.Replace(5, expected[5]));
+        expected[50] = n % 2 ? u"" : textOf(50, 3000, n);
+        ASSERT_TRUE(rows.Replace(50, expected[50]));
+    }
+    expected[75] = textOf(75, 140000, 1);
+    ASSERT_TRUE(rows.Replace(75, expected[75]));
+    expected[75] = u"短い";
+    ASSERT_TRUE(rows.Replace(75, expected[75]));
+    for (int r = 0; r < kRows; ++r) {
+        const std::size_t i = static_cast<std::size_t>(r);
+        const char16_t* p = rows.Strings()[i];
+        ASSERT_EQ(rows.Lengths()[i], static_cast<int>(expected[i].size())) << r;
+        ASSERT_EQ(rows.Summaries()[i], FoldedUnitSummary(expected[i])) << r;
+        if (expected[i].empty()) {
+            ASSERT_EQ(p, nullptr) << r;
+            continue;
+        }
+        ASSERT_EQ(std::u16string_view(p, expected[i].size()), expected[i]) << r;
+        ASSERT_EQ(p[expected[i].size()], u'\0') << r;  // terminated
+    }
 }
 
 TEST_F(MemoryTableTest, CharacterIndexNarrowsSearchesToCandidateRows) {
