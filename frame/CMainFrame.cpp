@@ -12,6 +12,7 @@
 #include "model/QWorkspace.h"
 #include "model/util/FileUtil.h"
 #include "model/util/QNotifier.h"
+#include "model/util/UriText.h"
 #include "productdata/QProductDataServices.h"
 #include "productdata/QUserDataImport.h"
 
@@ -28,27 +29,6 @@
 #include <algorithm>
 
 namespace zelk {
-
-namespace {
-
-bool StartsWithNoCase(std::u16string_view text, std::u16string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != prefix[i]) return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool IsWebAddress(std::u16string_view url) {
-    if (!StartsWithNoCase(url, u"http://") && !StartsWithNoCase(url, u"https://")) return false;
-    // Control characters have no place in an address and could confuse
-    // whatever the browser hands it on to.
-    return std::none_of(url.begin(), url.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
-}
 
 // ---- QSplitterWnd ------------------------------------------------------------
 

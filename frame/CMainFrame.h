@@ -64,9 +64,6 @@ enum : int {
 // The program's name in window titles.
 inline constexpr char16_t kFrameTitle[] = u"Zelk-Sitova";
 
-// True for an http or https address (the scheme in any case) without control
-// characters: the only addresses the program hands to the web browser.
-bool IsWebAddress(std::u16string_view url);
 
 // The splitter of the main window's panes. Its split is static: a pane never
 // disappears when its sash is dragged to the edge. The first pane keeps an

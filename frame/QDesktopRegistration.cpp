@@ -16,10 +16,6 @@ namespace {
 constexpr char kDesktopFileName[] = "zelk-sitova.desktop";
 constexpr char kMimeFileName[] = "zelk-sitova.xml";
 
-bool IsValidUtf8(const std::string& text) {
-    return WideToUtf8(Utf8ToWide(text)) == text;
-}
-
 // One argument of an Exec line: quoted, with the characters that quoting
 // reserves escaped, then the string escape of the key's value applied, and
 // "%" doubled so that it is no field code.

@@ -7,6 +7,7 @@
 #include "model/util/QNotifier.h"
 #include "model/util/QTextEncoding.h"
 #include "model/util/StringUtil.h"
+#include "model/util/UriText.h"
 
 #include <wx/dirdlg.h>
 #include <wx/log.h>

@@ -2,6 +2,7 @@
 
 #include "model/QDataSet.h"
 #include "model/util/HtmlText.h"
+#include "model/util/UriText.h"
 #include "model/util/StringUtil.h"
 #include "productdata/QDataSetRunner.h"
 #include "productdata/QQueryResult.h"
@@ -76,16 +77,6 @@ bool Contains(std::u16string_view text, std::u16string_view piece) {
     return text.find(piece) != std::u16string_view::npos;
 }
 
-// An address that may become a link or an image of the page: http or https,
-// without control characters; never a script or a local file.
-bool IsLinkableAddress(std::u16string_view url) {
-    auto startsNoCase = [url](std::u16string_view prefix) {
-        return url.size() > prefix.size() && EqualsNoCaseAscii(url.substr(0, prefix.size()), prefix);
-    };
-    if (!startsNoCase(u"http://") && !startsNoCase(u"https://")) return false;
-    return std::none_of(url.begin(), url.end(), [](char16_t c) { return c < 0x20 || c == 0x7F; });
-}
-
 }  // namespace
 
 int FilterPageCount(int nCount, int nPerPage) {
@@ -124,7 +115,7 @@ std::u16string BuildFilterResultPage(std::u16string_view templateText, QDataSet&
                                                                     {u"CHECKED2", checked(QRL_PICKUP, i)},
                                                                     {u"CHECKED3", checked(QRL_EXCLUSION, i)}});
         const std::u16string image =
-            IsLinkableAddress(thumbnail) ? u"<IMG SRC=\"" + Escaped(thumbnail) + u"\" HEIGHT=\"120\">" : std::u16string();
+            IsWebAddress(thumbnail) ? u"<IMG SRC=\"" + Escaped(thumbnail) + u"\" HEIGHT=\"120\">" : std::u16string();
         const std::u16string link =
             u"<A HREF=\"" + id + u"\">" + Escaped(FieldText(*pResult, i, nName)) + u"</A>";
         list += u"\r\n";
@@ -152,9 +143,9 @@ std::u16string BuildFilterDetailPage(std::u16string_view templateText, QDataSet&
         const std::u16string value = nPosition >= 0 ? FieldText(*pResult, nPosition, f) : std::u16string();
         std::u16string data = Escaped(value);
         if (Contains(name, u"サムネイル") || Contains(name, u"写真")) {
-            if (IsLinkableAddress(value)) data = u"<img src=\"" + data + u"\">";
+            if (IsWebAddress(value)) data = u"<img src=\"" + data + u"\">";
         } else if (name == u"リンクＵＲＬ") {
-            if (IsLinkableAddress(value)) data = u"<a href=\"" + data + u"\">" + data + u"</a>";
+            if (IsWebAddress(value)) data = u"<a href=\"" + data + u"\">" + data + u"</a>";
         } else if (Contains(name, u"商品ジャンル") && !value.empty()) {
             // Each genre of the list on a line of its own; split before
             // escaping, whose references end in ";" themselves.

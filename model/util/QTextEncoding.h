@@ -13,6 +13,9 @@ namespace zelk {
 
 // Invalid UTF-8 sequences decode to U+FFFD; decoding never fails.
 std::u16string Utf8ToWide(std::string_view utf8);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, nothing past
+// U+10FFFF); names and files of unknown origin are read as UTF-8 only then.
+bool IsValidUtf8(std::string_view bytes);
 
 // Unpaired surrogates encode as U+FFFD.
 std::u16string::size_type Utf8Length(std::u16string_view text);

@@ -123,4 +123,20 @@ std::string DecodePercentEscapes(std::u16string_view text) {
     return bytes;
 }
 
+bool IsWebAddress(std::u16string_view url) {
+    auto startsNoCase = [url](std::u16string_view prefix) {
+        if (url.size() <= prefix.size()) return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i) {
+            char16_t c = url[i];
+            if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+            if (c != prefix[i]) return false;
+        }
+        return true;
+    };
+    if (!startsNoCase(u"http://") && !startsNoCase(u"https://")) return false;
+    for (char16_t c : url)
+        if (c < 0x20 || c == 0x7F) return false;
+    return true;
+}
+
 }  // namespace zelk

@@ -29,6 +29,11 @@ bool IsUriUnreserved(char32_t c);
 // that a link is safe in any attribute, in a PHP string and in XML.
 bool IsLinkCharacter(char32_t c);
 
+// An address the program hands to a browser or shows as a link or an image:
+// "http://" or "https://" (any case) followed by something, without control
+// characters (they could confuse whatever the address is passed on to).
+bool IsWebAddress(std::u16string_view url);
+
 // A piece of a link, the "/" path or the fragment after "#", with every
 // character that is no link character percent-encoded ("/" stays, a "#"
 // is encoded). Encode the pieces before they are joined.

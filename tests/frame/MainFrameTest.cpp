@@ -11,6 +11,7 @@
 #include "frame/WxText.h"
 #include "model/QWorkspace.h"
 #include "model/util/FileUtil.h"
+#include "model/util/UriText.h"
 #include "productdata/QDaoRecordset.h"
 #include "productdata/QProductDataServices.h"
 #include "productdata/QProductDatabase.h"
@@ -438,6 +439,7 @@ TEST(WebAddress, OnlyHttpAndHttps) {
     EXPECT_FALSE(IsWebAddress(u"ftp://a"));
     EXPECT_FALSE(IsWebAddress(u"file:///tmp/x.html"));
     EXPECT_FALSE(IsWebAddress(u""));
+    EXPECT_FALSE(IsWebAddress(u"http://"));
     EXPECT_FALSE(IsWebAddress(u"\thttp://a"));
     EXPECT_FALSE(IsWebAddress(u"https://a/\nb"));
     EXPECT_FALSE(IsWebAddress(u"https://a/\x7f"));
