@@ -13,6 +13,7 @@
 #include "forms/QTagMakerCalls.h"
 #include "frame/CListpreviewie.h"
 #include "frame/CMainFrame.h"
+#include "frame/CTvix2Doc.h"
 #include "frame/QBrowserView.h"
 #include "frame/QWxShellServices.h"
 #include "frame/WxText.h"
@@ -44,6 +45,7 @@
 #include "productdata/QProductDataServices.h"
 
 #include <wx/button.h>
+#include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/stattext.h>
@@ -60,7 +62,9 @@ wxBEGIN_EVENT_TABLE(QContentHtmlEditForm, wxPanel)
     EVT_SIZE(QContentHtmlEditForm::OnSize)
     EVT_CHAR_HOOK(QContentHtmlEditForm::OnCharHook)
     EVT_TEXT(QContentHtmlEditForm::IDC_TEXT, QContentHtmlEditForm::OnTextChanged)
-    EVT_QM(QM_COMBO_CHANGED, QContentHtmlEditForm::OnComboChanged)
+    EVT_CHOICE(QContentHtmlEditForm::IDC_PAGE, QContentHtmlEditForm::OnChoice)
+    EVT_CHOICE(QContentHtmlEditForm::IDC_PRODUCT, QContentHtmlEditForm::OnChoice)
+    EVT_CHOICE(QContentHtmlEditForm::IDC_FIELD, QContentHtmlEditForm::OnChoice)
     EVT_QM(QM_BUTTON_CLICKED, QContentHtmlEditForm::OnButtonClicked)
     EVT_QM(QM_BUTTON_HOVER, QContentHtmlEditForm::OnButtonHover)
     EVT_BUTTON(wxID_ANY, QContentHtmlEditForm::OnCommandButton)
@@ -180,12 +184,15 @@ void QContentHtmlEditForm::LayOut() {
         pWindow->SetSize(x, 0, nWidth, kRowHeight);
         x += nWidth;
     };
+    // The toolkit draws a spin button no narrower than its own minimum: a
+    // narrower place would let it cover its right neighbour.
+    const int nSpinWidth = std::max(U, m_pPageSpin->GetBestSize().GetWidth());
     place(m_pPage, 2 * U);
-    place(m_pPageSpin, U);
+    place(m_pPageSpin, nSpinWidth);
     place(m_pProduct, 4 * U);
-    place(m_pProductSpin, U);
+    place(m_pProductSpin, nSpinWidth);
     place(m_pField, 4 * U);
-    place(m_pFieldSpin, U);
+    place(m_pFieldSpin, nSpinWidth);
     place(m_pToolBar, kToolCount * kToolWidth);
 
     const bool bStatus = m_pStatus->IsShown();
@@ -297,6 +304,12 @@ bool QContentHtmlEditForm::ReloadData(std::u16string& previewText, std::u16strin
     if (nCount <= 0) return false;
 
     QContent& content = *m_pContent;
+    // The products are listed from where the last build placed them: a page
+    // not built yet is built first.
+    if (content.m_recordPairs.empty()) {
+        std::u16string file;
+        BuildContentPage(file, -1);
+    }
     const int nPerPage = content.GetPageDataCount();
     const int nPages = CountPlacedPages(content.m_recordPairs);
     const QEditorChoice choice = ValidateEditorChoice({content.m_nEditorPage, content.m_nEditorRow, content.m_nEditorField},
@@ -657,10 +670,12 @@ void QContentHtmlEditForm::OnCommandButton(wxCommandEvent& event) {
     }
 }
 
-void QContentHtmlEditForm::OnComboChanged(QControlEvent& event) {
+// A choice of the user, or a spin's step (which ends as one).
+void QContentHtmlEditForm::OnChoice(wxCommandEvent& event) {
     if (!m_pContent || m_bLoading) return;
-    const int nSelection = std::max(0, static_cast<int>(event.GetWParam()));
-    switch (event.GetLParam()) {
+    auto* pChoice = dynamic_cast<wxChoice*>(event.GetEventObject());
+    const int nSelection = std::max(0, pChoice ? pChoice->GetSelection() : event.GetInt());
+    switch (event.GetId()) {
     case IDC_PAGE:
         m_pContent->m_nEditorPage = nSelection;
         m_pContent->m_nEditorRow = 0;
@@ -679,8 +694,7 @@ void QContentHtmlEditForm::OnComboChanged(QControlEvent& event) {
 void QContentHtmlEditForm::OnUpdatePage() {
     if (!m_pContent) return;
     std::u16string path;
-    std::vector<QNode*> objectPath;
-    m_pContent->Generate(path, objectPath, -1);
+    BuildContentPage(path, -1);
     Reload(-1);
 }
 
@@ -703,6 +717,17 @@ CListpreviewie* QContentHtmlEditForm::BrowserControl() {
     return pBrowser;
 }
 
+// Showing a page changes nothing the user made: a build that fills in what
+// a page lacked (its template) leaves an unchanged project so.
+bool QContentHtmlEditForm::BuildContentPage(std::u16string& file, int nPage) {
+    QProjectDocument* pDocument = g_workspace.m_pDocument;
+    const bool bWasUnchanged = pDocument && !pDocument->IsModified();
+    std::vector<QNode*> objectPath;
+    const bool bBuilt = m_pContent->Generate(file, objectPath, nPage);
+    if (bWasUnchanged) pDocument->SetModifiedFlag(false);
+    return bBuilt;
+}
+
 void QContentHtmlEditForm::ShowPreview(const std::u16string& text, const std::u16string& productIdText, int nPage) {
     QSite* pSite = SiteOfContent();
     if (!m_pContent || !pSite) return;
@@ -715,8 +740,7 @@ void QContentHtmlEditForm::ShowPreview(const std::u16string& text, const std::u1
     }
 
     std::u16string file;
-    std::vector<QNode*> objectPath;
-    if (m_pContent->Generate(file, objectPath, nPage)) {
+    if (BuildContentPage(file, nPage)) {
         ++m_nFullPreviews;
         // A new page takes no change meant for the one it replaces.
         m_nPendingRequest = 0;

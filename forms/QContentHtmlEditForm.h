@@ -132,7 +132,7 @@ private:
     void OnCharHook(wxKeyEvent& event);
     bool HandleKey(const wxKeyEvent& event);
     void OnTextChanged(wxCommandEvent& event);
-    void OnComboChanged(QControlEvent& event);
+    void OnChoice(wxCommandEvent& event);
     void OnButtonClicked(QControlEvent& event);
     void OnButtonHover(QControlEvent& event);
     void OnCommandButton(wxCommandEvent& event);
@@ -151,6 +151,7 @@ private:
 
     // The preview: in place when the page set is unchanged since the last
     // full build, else a full build that the browser pane then shows.
+    bool BuildContentPage(std::u16string& file, int nPage);
     void ShowPreview(const std::u16string& text, const std::u16string& productIdText, int nPage);
     void SendInPlace(std::u16string html);
     CListpreviewie* BrowserControl();
