@@ -69,6 +69,7 @@ wxBEGIN_EVENT_TABLE(QContentHtmlEditForm, wxPanel)
     EVT_QM(QM_BUTTON_HOVER, QContentHtmlEditForm::OnButtonHover)
     EVT_BUTTON(wxID_ANY, QContentHtmlEditForm::OnCommandButton)
     EVT_TIMER(QContentHtmlEditForm::kPreviewTimerId, QContentHtmlEditForm::OnTimer)
+    EVT_TIMER(QContentHtmlEditForm::kFlushTimerId, QContentHtmlEditForm::OnFlushTimer)
 wxEND_EVENT_TABLE()
 
 namespace {
@@ -115,7 +116,8 @@ QData* DataObjectOf(QDataSet& dataSet) { return AsData(dataSet.FindDataObject())
 
 QContentHtmlEditForm::QContentHtmlEditForm(wxWindow* pParent)
     : wxPanel(pParent, IDD, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER),
-      m_previewTimer(this, kPreviewTimerId) {
+      m_previewTimer(this, kPreviewTimerId),
+      m_flushTimer(this, kFlushTimerId) {
     SetFont(GetControlFont());
     MakeControls();
     LayOut();
@@ -123,6 +125,7 @@ QContentHtmlEditForm::QContentHtmlEditForm(wxWindow* pParent)
 
 QContentHtmlEditForm::~QContentHtmlEditForm() {
     m_previewTimer.Stop();
+    m_flushTimer.Stop();
     ReleaseContent();
 }
 
@@ -768,6 +771,8 @@ void QContentHtmlEditForm::SendInPlace(std::u16string html) {
         if (m_bQueued) ++m_nSuperseded;
         m_bQueued = true;
         m_strQueuedHtml = std::move(html);
+        // An answer that never comes must not keep the newest text back.
+        if (!m_flushTimer.IsRunning()) m_flushTimer.StartOnce(kInPlaceAnswerWaitMs);
         return;
     }
     m_bQueued = false;
@@ -783,6 +788,16 @@ void QContentHtmlEditForm::OnInnerHtmlSet(wxCommandEvent& event) {
     if (event.GetExtraLong() != m_nPendingRequest) return;
     m_nPendingRequest = 0;
     if (!m_bQueued) return;
+    m_flushTimer.Stop();
+    std::u16string html = std::move(m_strQueuedHtml);
+    m_bQueued = false;
+    m_strQueuedHtml.clear();
+    SendInPlace(std::move(html));
+}
+
+void QContentHtmlEditForm::OnFlushTimer(wxTimerEvent& /*event*/) {
+    if (!m_bQueued) return;
+    m_nPendingRequest = 0;
     std::u16string html = std::move(m_strQueuedHtml);
     m_bQueued = false;
     m_strQueuedHtml.clear();

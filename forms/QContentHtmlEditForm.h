@@ -67,6 +67,7 @@ public:
     enum { TOOL_CUT, TOOL_COPY, TOOL_PASTE, TOOL_LINK, TOOL_IMAGE, TOOL_REGISTER, kToolCount };
     static constexpr int kPreviewTimerId = 100;
     static constexpr int kPreviewTimerMs = 100;
+    static constexpr int kFlushTimerId = 101;
 
     explicit QContentHtmlEditForm(wxWindow* pParent);
     ~QContentHtmlEditForm() override;
@@ -137,6 +138,7 @@ private:
     void OnButtonHover(QControlEvent& event);
     void OnCommandButton(wxCommandEvent& event);
     void OnTimer(wxTimerEvent& event);
+    void OnFlushTimer(wxTimerEvent& event);
     void OnInnerHtmlSet(wxCommandEvent& event);
 
     void ReleaseContent();
@@ -168,6 +170,7 @@ private:
     std::vector<std::u16string> m_pageFiles;
     std::u16string m_strPendingAnchor;
     wxTimer m_previewTimer;
+    wxTimer m_flushTimer;
 
     // The product choice's entries: the product id and the product's
     // place on the page, item by item.

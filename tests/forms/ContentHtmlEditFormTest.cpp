@@ -226,6 +226,18 @@ TEST_F(ContentHtmlEditFormTest, TypingChangesTheShownElementWithoutReloadingTheP
     EXPECT_GT(m_pEditor->GetInPlaceCount(), 0);
     EXPECT_TRUE(m_doc.IsModified());
 
+    // Changes faster than the page answers: at most one goes to the page
+    // at once (none when an earlier one is still unanswered), later ones
+    // wait and replace each other, and only the newest follows.
+    const int nSent = m_pEditor->GetInPlaceCount();
+    const int nSuperseded = m_pEditor->GetSupersededCount();
+    for (int i = 0; i < 5; ++i) m_pEditor->GetTextCtrl()->AppendText("y");
+    EXPECT_LE(m_pEditor->GetInPlaceCount(), nSent + 1);
+    EXPECT_GE(m_pEditor->GetSupersededCount(), nSuperseded + 3);
+    ASSERT_TRUE(PumpUntil([&] { return TargetHtml().find(u"</p>yyyyy") != std::u16string::npos; }, 5000))
+        << Utf8(TargetHtml());
+    EXPECT_LE(m_pEditor->GetInPlaceCount(), nSent + 2);
+
     // The site's page set changed (another page was built alone): the next
     // keystroke builds the page in full again.
     QSite* pSite = Site();
@@ -233,7 +245,8 @@ TEST_F(ContentHtmlEditFormTest, TypingChangesTheShownElementWithoutReloadingTheP
     Type("x");
     EXPECT_EQ(m_pEditor->GetFullPreviewCount(), 2);
     ASSERT_TRUE(PageHasTarget());
-    EXPECT_NE(TargetHtml().find(u"</p>x"), std::u16string::npos);
+    EXPECT_TRUE(PumpUntil([&] { return TargetHtml().find(u"</p>yyyyyx") != std::u16string::npos; }, kLoadTimeout))
+        << Utf8(TargetHtml());
     for (const auto& message : m_notifier.Messages()) ADD_FAILURE() << Utf8(message.text);
 }
 
