@@ -123,6 +123,10 @@ public:
     int GetFullPreviewCount() const { return m_nFullPreviews; }
     int GetInPlaceCount() const { return m_nInPlaceSent; }
     int GetSupersededCount() const { return m_nSuperseded; }
+    // True when no change is on its way to the page and no scroll waits.
+    bool IsPreviewSettled() const {
+        return m_nPendingRequest == 0 && !m_bQueued && !m_previewTimer.IsRunning() && !m_flushTimer.IsRunning();
+    }
     // The product ids behind the product choice's entries, in its order.
     const std::vector<std::uint32_t>& GetProductIds() const { return m_productIds; }
 

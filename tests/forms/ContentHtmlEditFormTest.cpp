@@ -84,6 +84,12 @@ protected:
     }
 
     void TearDown() override {
+        // Scripts still on their way to a web view that goes away would be
+        // answered into it: the page settles first.
+        if (m_pEditor) {
+            PumpUntil([&] { return m_pEditor->IsPreviewSettled(); }, 3000);
+            PumpEvents(200);
+        }
         if (QProductDataServices* pServices = dynamic_cast<QProductDataServices*>(GetProductData()))
             pServices->GetPool().ReleaseDatabases();
         MainWindowTest::TearDown();
