@@ -26,7 +26,11 @@ run: build
 
 bench: build
 	@found=0; for b in $(BUILD)/bench_*; do \
-	  [ -x "$$b" ] || continue; found=1; "$$b" || exit 1; \
+	  [ -x "$$b" ] || continue; found=1; \
+	  case "$$b" in \
+	    *editor_bench) xvfb-run -a -s "-screen 0 1600x1000x24" "$$b" || exit 1 ;; \
+	    *) "$$b" || exit 1 ;; \
+	  esac; \
 	done; \
 	[ $$found -eq 1 ] || echo "There are no benchmarks yet."
 

@@ -6,6 +6,7 @@
 
 #include "forms/QCategoryEditForm.h"
 #include "forms/QContentEditForm.h"
+#include "forms/QContentHtmlEditForm.h"
 #include "forms/QDataEditForm.h"
 #include "forms/QDataSetEditForm.h"
 #include "forms/QPageEditForm.h"
@@ -28,6 +29,7 @@ void InstallEditingForms() {
     if (!GetPropertyFormMaker(QK_CONTENT)) SetPropertyFormMaker(QK_CONTENT, MakeContentEditForm);
     if (!GetPropertyFormMaker(QK_DATA)) SetPropertyFormMaker(QK_DATA, MakeDataEditForm);
     if (!GetPropertyFormMaker(QK_DATASET)) SetPropertyFormMaker(QK_DATASET, MakeDataSetEditForm);
+    if (!GetContentEditorMaker()) SetContentEditorMaker(MakeContentHtmlEditForm);
     if (!GetSiteSettingsRunner()) SetSiteSettingsRunner(RunSiteEditDialog);
     if (!GetStyleImageFormMaker()) SetStyleImageFormMaker(MakeSelectCSSImageForm);
 }

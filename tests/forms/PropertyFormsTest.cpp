@@ -28,6 +28,9 @@ void PropertyFormsTest::TearDown() { MainWindowTest::TearDown(); }
 
 QContent* PropertyFormsTest::AddContent() {
     QPage* pPage = AddPageToTop();
+    // The template a page has once it was built: selecting the content
+    // builds its page for the content editor's preview.
+    pPage->SetTemplateName(u"標準.html");
     ContextCommand(pPage, ID_TREE_PAGE_NEW_CONTENT);
     return pPage->m_contents.GetAt(pPage->m_contents.GetCount() - 1);
 }
