@@ -213,13 +213,23 @@ bool IsValidUtf8(std::string_view bytes) {
     while (i < bytes.size()) {
         const auto c = static_cast<unsigned char>(bytes[i]);
         std::size_t nTrail = 0;
+        // The second byte's range rules out overlong forms (E0, F0),
+        // surrogates (ED) and code points past U+10FFFF (F4).
+        unsigned char nLow = 0x80, nHigh = 0xBF;
         if (c < 0x80) nTrail = 0;
         else if (c >= 0xC2 && c <= 0xDF) nTrail = 1;
         else if (c >= 0xE0 && c <= 0xEF) nTrail = 2;
         else if (c >= 0xF0 && c <= 0xF4) nTrail = 3;
         else return false;
-        for (std::size_t k = 1; k <= nTrail; ++k)
-            if (i + k >= bytes.size() || (static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        if (c == 0xE0) nLow = 0xA0;
+        if (c == 0xED) nHigh = 0x9F;
+        if (c == 0xF0) nLow = 0x90;
+        if (c == 0xF4) nHigh = 0x8F;
+        for (std::size_t k = 1; k <= nTrail; ++k) {
+            if (i + k >= bytes.size()) return false;
+            const auto t = static_cast<unsigned char>(bytes[i + k]);
+            if (k == 1 ? (t < nLow || t > nHigh) : (t & 0xC0) != 0x80) return false;
+        }
         i += nTrail + 1;
     }
     return true;

@@ -10,6 +10,7 @@
 #include "model/QClass.h"
 #include "model/QData.h"
 #include "model/QDataSet.h"
+#include "model/util/QTextEncoding.h"
 #include "productdata/ui/QSQLEditDialog.h"
 #include "productdata/ui/QZelkSqlEditDialog.h"
 #include "tests/forms/FormTestSupport.h"
@@ -118,7 +119,10 @@ TEST_F(DataSetEditFormTest, TheFilterButtonAnswersByTheKindOfTheSelectedDataSet)
         pForm->OnEditFilter();
         EXPECT_EQ(bSqlEditorShown, c.bSqlEditor);
         EXPECT_EQ(bFilterEditorShown, c.bFilterEditor);
-        EXPECT_TRUE(m_notifier.Messages().empty());
+        // Running the editor's search over a data source without a product
+        // database may say so (once per data source); no kind is refused.
+        for (const auto& message : m_notifier.Messages())
+            EXPECT_EQ(message.text.find(u"まだこの版には入っていません"), std::u16string::npos) << WideToUtf8(message.text);
     }
     // The editor gave the data set its first query, and the form counts it.
     EXPECT_EQ(FromWx(pForm->GetRecordCountEdit()->GetValue()), u"レコード数 0 件");

@@ -40,3 +40,31 @@ TEST(TextEncoding, Cp932ReplacesWhatItCannotHold) {
     EXPECT_EQ(AnsiToWide("a\x81"), u"a\uFFFD");  // lead byte without its trail byte
     EXPECT_EQ(AnsiToWide(""), u"");
 }
+
+namespace zelk {
+namespace {
+
+TEST(Utf8Check, AcceptsWellFormedTextOnly) {
+    const struct {
+        const char* bytes;
+        bool bValid;
+    } cases[] = {
+        {"", true},
+        {"abc", true},
+        {"\xE5\x95\x86\xE5\x93\x81", true},      // 商品
+        {"\xF0\x9F\x98\x80", true},              // beyond the basic plane
+        {"\xEF\xBF\xBF", true},                  // a non-character is still UTF-8
+        {"\xC0\xAF", false},                     // overlong "/"
+        {"\xE0\x80\x80", false},                 // overlong NUL
+        {"\xED\xA0\x80", false},                 // a surrogate
+        {"\xF4\x90\x80\x80", false},             // past U+10FFFF
+        {"\xF5\x80\x80\x80", false},
+        {"\x83\x5C", false},                     // CP932 ソ
+        {"\xE5\x95", false},                     // cut short
+        {"\xE5\x95\x41", false},                 // a trail byte missing
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.bValid) << c.bytes;
+}
+
+}  // namespace
+}  // namespace zelk
