@@ -58,6 +58,11 @@ bool QSqlStatement::BindText(int nIndex, std::u16string_view text) {
                                           SQLITE_TRANSIENT) == SQLITE_OK;
 }
 
+bool QSqlStatement::BindUtf8(int nIndex, std::string_view utf8) {
+    return m_pStmt && sqlite3_bind_text(m_pStmt, nIndex, utf8.data(), static_cast<int>(utf8.size()), SQLITE_STATIC) ==
+                          SQLITE_OK;
+}
+
 bool QSqlStatement::BindBlob(int nIndex, const void* pData, std::size_t nSize) {
     return m_pStmt && sqlite3_bind_blob(m_pStmt, nIndex, pData, static_cast<int>(nSize), SQLITE_TRANSIENT) == SQLITE_OK;
 }

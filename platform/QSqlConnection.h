@@ -48,6 +48,10 @@ public:
     bool BindInt(int nIndex, std::int64_t nValue);
     bool BindDouble(int nIndex, double dValue);
     bool BindText(int nIndex, std::u16string_view text);
+    // Text already in UTF-8, the engine's own storage form, bound without a
+    // copy or a conversion: the bytes must stay unchanged until the
+    // statement has been stepped and reset (or bound anew).
+    bool BindUtf8(int nIndex, std::string_view utf8);
     bool BindBlob(int nIndex, const void* pData, std::size_t nSize);
 
     // kSqlRow, kSqlDone or an error code.
@@ -70,7 +74,6 @@ public:
 
     // true for a statement that cannot change the database.
     bool IsReadOnly() const;
-    sqlite3_stmt* Handle() const { return m_pStmt; }
 
 private:
     friend class QSqlConnection;
@@ -119,7 +122,6 @@ public:
     void SetError(int nCode, std::u16string_view message);
 
     std::int64_t LastInsertRowId() const;
-    sqlite3* Handle() const { return m_pDb; }
 
 private:
     sqlite3* m_pDb = nullptr;

@@ -5,47 +5,15 @@
 #include "productdata/QDaoDatabase.h"
 #include "productdata/QDaoError.h"
 #include "productdata/QDaoFieldType.h"
+#include "productdata/QFieldValueCoercion.h"
 #include "productdata/QTableSchema.h"
 #include "productdata/QVariant.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 namespace zelk {
 
 namespace {
-
-std::u16string_view TrimBlanks(std::u16string_view text) {
-    while (!text.empty() && (text.front() == u' ' || text.front() == 0x3000)) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == u' ' || text.back() == 0x3000)) text.remove_suffix(1);
-    return text;
-}
-
-// A decimal number in ASCII (sign, digits, one point, exponent) making up
-// the whole trimmed text.
-bool ReadNumber(std::u16string_view text, double& out) {
-    // Plain digits, the usual case, read exactly without strtod.
-    if (!text.empty() && text.size() <= 15 &&
-        std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
-        std::int64_t n = 0;
-        for (char16_t c : text) n = n * 10 + (c - u'0');
-        out = static_cast<double>(n);
-        return true;
-    }
-    std::string ascii;
-    for (char16_t c : text) {
-        const bool bNumberChar = (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || c == u'e' ||
-                                 c == u'E';
-        if (!bNumberChar) return false;
-        ascii += static_cast<char>(c);
-    }
-    char* pEnd = nullptr;
-    out = std::strtod(ascii.c_str(), &pEnd);
-    return !ascii.empty() && pEnd == ascii.c_str() + ascii.size() && std::isfinite(out);
-}
 
 // The text as UTF-8 in place of out's bytes (an unpaired surrogate, which
 // no CP932 text holds, as U+FFFD).
@@ -173,61 +141,31 @@ bool QCsvRowWriter::Prepare(QDaoDatabase& database, std::u16string_view table,
 }
 
 bool QCsvRowWriter::Bind(int nIndex, const Target& target, std::u16string_view text) {
+    // The stamps of a row are one time text, read once.
+    if (IsDateType(target.m_nType) && !m_strStoredDate.empty() && text == m_strDateText)
+        return BindUtf8(nIndex, m_strStoredDate);
+    if (!CoerceFieldText(target.m_nType, target.m_strName, text, m_coerced, m_strLastError)) return false;
+    switch (m_coerced.m_kind) {
+        case QCoercedKind::Null: return m_statement.BindNull(nIndex);
+        case QCoercedKind::Whole: return m_statement.BindInt(nIndex, m_coerced.m_nWhole);
+        case QCoercedKind::Real: return m_statement.BindDouble(nIndex, m_coerced.m_dReal);
+        case QCoercedKind::Date:
+            m_strDateText = text;
+            m_strStoredDate = m_coerced.m_strDate;
+            return BindUtf8(nIndex, m_strStoredDate);
+        case QCoercedKind::Text: break;
+    }
     // A text stops at its first NUL, as every written text does.
-    text = text.substr(0, text.find(u'\0'));
-    const std::uint16_t nType = target.m_nType;
-    const bool bWhole = IsWholeNumberType(nType) || nType == QDB_CURRENCY;
-    if (bWhole || nType == QDB_SINGLE || nType == QDB_DOUBLE || nType == QDB_DECIMAL) {
-        const std::u16string_view number = TrimBlanks(text);
-        if (number.empty()) return m_statement.BindNull(nIndex);  // an empty text is no value
-        double d = 0;
-        if (!ReadNumber(number, d)) {
-            m_strLastError = u"フィールド「" + target.m_strName + u"」は数値のフィールドです。数値でない値「" +
-                             std::u16string(text) + u"」は書き込めません。";
-            return false;
-        }
-        if (!bWhole) return m_statement.BindDouble(nIndex, d);
-        d = std::nearbyint(d);
-        double lo = -2147483648.0, hi = 2147483647.0;
-        if (nType == QDB_BYTE) lo = 0, hi = 255;
-        if (nType == QDB_INTEGER) lo = -32768, hi = 32767;
-        if (nType == QDB_CURRENCY) lo = -9.2e14, hi = 9.2e14;
-        if (d < lo || d > hi) {
-            m_strLastError = u"フィールド「" + target.m_strName + u"」の範囲を超える値「" + std::u16string(text) +
-                             u"」は書き込めません。";
-            return false;
-        }
-        return m_statement.BindInt(nIndex, static_cast<std::int64_t>(d));
-    }
-    if (IsDateType(nType)) {
-        // The stamps of a row are one time text, read once.
-        if (!m_strStoredDate.empty() && text == m_strDateText) return BindUtf8(nIndex, m_strStoredDate);
-        std::u16string date;
-        if (!ParseDateText(text, date)) {
-            m_strLastError = u"フィールド「" + target.m_strName + u"」は日付のフィールドです。日付でない値「" +
-                             std::u16string(text) + u"」は書き込めません。";
-            return false;
-        }
-        m_strDateText = text;
-        m_strStoredDate = date;
-        return BindUtf8(nIndex, date);
-    }
-    if (nType == QDB_LONGBINARY) {
-        m_strLastError = u"フィールド「" + target.m_strName + u"」にはバイナリの値しか書き込めません。";
-        return false;
-    }
-    return BindUtf8(nIndex, text);
+    return BindUtf8(nIndex, text.substr(0, text.find(u'\0')));
 }
 
 // The engine stores texts in UTF-8: a text handed over in UTF-8, from a
 // buffer kept until the row is written, is neither copied nor converted by
-// it. This is the bulk of a conversion's work, hence the statement's own
-// handle here.
+// it. This is the bulk of a conversion's work.
 bool QCsvRowWriter::BindUtf8(int nIndex, std::u16string_view text) {
     std::string& bytes = m_utf8[static_cast<std::size_t>(nIndex - 1)];
     AssignUtf8(bytes, text);
-    return sqlite3_bind_text(m_statement.Handle(), nIndex, bytes.data(), static_cast<int>(bytes.size()),
-                             SQLITE_STATIC) == SQLITE_OK;
+    return m_statement.BindUtf8(nIndex, bytes);
 }
 
 QRowWrite QCsvRowWriter::Write(const std::vector<std::u16string>& values, std::int64_t nRowId) {

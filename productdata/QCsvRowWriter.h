@@ -4,12 +4,12 @@
 // the difference update, which write hundreds of thousands of rows where a
 // record set would build its statement again for each.
 //
-// A value is checked as the record sets check a text written into a field
-// of that type: a number field takes only a decimal number (an empty text
-// is no value), a date field only a date, a text field any text. A row with
-// a value its field refuses is not written.
+// A value is checked and converted as the record sets do it for a text
+// written into a field of that type (productdata/QFieldValueCoercion.h).
+// A row with a value its field refuses is not written.
 
 #include "platform/QSqlConnection.h"
+#include "productdata/QFieldValueCoercion.h"
 
 #include <cstdint>
 #include <string>
@@ -61,6 +61,7 @@ private:
     std::vector<Target> m_targets;
     std::vector<std::string> m_utf8;  // each parameter's text of the row being written
     bool m_bUpdate = false;
+    QCoercedValue m_coerced;  // the value being bound, its buffers kept from row to row
     std::u16string m_strDateText;  // the last date text read, and its stored form
     std::u16string m_strStoredDate;
     std::u16string m_strLastError;

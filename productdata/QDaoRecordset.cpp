@@ -5,37 +5,14 @@
 #include "productdata/QDaoDatabase.h"
 #include "productdata/QDaoError.h"
 #include "productdata/QDaoFieldType.h"
+#include "productdata/QFieldValueCoercion.h"
 #include "productdata/QSelectText.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <limits>
 
 namespace zelk {
 
 namespace {
-
-std::u16string Trimmed(std::u16string_view text) {
-    while (!text.empty() && (text.front() == u' ' || text.front() == 0x3000)) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == u' ' || text.back() == 0x3000)) text.remove_suffix(1);
-    return std::u16string(text);
-}
-
-// A decimal number written in ASCII (sign, digits, one point, exponent),
-// the whole text; false for anything else.
-bool ParseNumberText(std::u16string_view text, double& out) {
-    std::u16string t = Trimmed(text);
-    if (t.empty()) return false;
-    std::string ascii;
-    for (char16_t c : t) {
-        if (c > 0x7F) return false;
-        ascii += static_cast<char>(c);
-    }
-    if (ascii.find_first_not_of("+-.0123456789eE") != std::string::npos) return false;
-    char* pEnd = nullptr;
-    out = std::strtod(ascii.c_str(), &pEnd);
-    return pEnd && *pEnd == '\0' && std::isfinite(out);
-}
 
 void BindValue(QSqlStatement& statement, int nIndex, const QVariant& v) {
     switch (v.m_vt) {
@@ -316,57 +293,41 @@ bool QDaoRecordset::CheckWritable() {
 }
 
 bool QDaoRecordset::Coerce(const QVariant& value, const Column& column, QVariant& out) {
-    const std::u16string field = u"フィールド「" + column.m_strName + u"」";
     if (value.IsNull()) {
         out = QVariant::Null();
         return true;
     }
     if (value.m_vt == QVT_ARRAY_UI1 && column.m_nType != QDB_LONGBINARY)
-        return Fail(field + u"にバイナリの値は書き込めません。");
+        return Fail(u"フィールド「" + column.m_strName + u"」にバイナリの値は書き込めません。");
     std::u16string text;
     VariantToText(value, text);
     const bool bText = value.m_vt == QVT_BSTR || value.m_vt == QVT_DATE || value.m_vt == QVT_DECIMAL;
-    const bool bWhole = IsWholeNumberType(column.m_nType) || column.m_nType == QDB_CURRENCY;
-    if (bWhole || column.m_nType == QDB_SINGLE || column.m_nType == QDB_DOUBLE || column.m_nType == QDB_DECIMAL) {
-        double d = 0;
-        if (bText) {
-            if (Trimmed(text).empty()) {  // an empty text is no value
-                out = QVariant::Null();
-                return true;
-            }
-            if (!ParseNumberText(text, d))
-                return Fail(field + u"は数値のフィールドです。数値でない値「" + text + u"」は書き込めません。");
-        } else {
-            d = (value.m_vt == QVT_R4 || value.m_vt == QVT_R8) ? value.m_dValue : static_cast<double>(value.m_nValue);
-        }
-        if (!bWhole) {
-            out = QVariant::Double(QVT_R8, d);
-            return true;
-        }
-        d = std::nearbyint(d);
-        double lo = -2147483648.0, hi = 2147483647.0;
-        if (column.m_nType == QDB_BYTE) lo = 0, hi = 255;
-        if (column.m_nType == QDB_INTEGER) lo = -32768, hi = 32767;
-        if (column.m_nType == QDB_CURRENCY) lo = -9.2e14, hi = 9.2e14;
-        if (d < lo || d > hi) return Fail(field + u"の範囲を超える値「" + text + u"」は書き込めません。");
-        out = QVariant::Typed(QVT_I4, static_cast<std::int64_t>(d));
-        return true;
-    }
-    if (IsDateType(column.m_nType)) {
-        std::u16string date;
-        bool bDate = bText ? ParseDateText(text, date)
-                           : (value.m_vt == QVT_R8 || value.m_vt == QVT_R4) && OleDateToText(value.m_dValue, date);
-        if (!bDate)
-            return Fail(field + u"は日付のフィールドです。日付でない値「" + text + u"」は書き込めません。");
-        out = QVariant::Date(date);
-        return true;
-    }
-    if (column.m_nType == QDB_LONGBINARY) {
-        if (value.m_vt != QVT_ARRAY_UI1) return Fail(field + u"にはバイナリの値しか書き込めません。");
+    QCoercedValue coerced;
+    std::u16string error;
+    if (bText) {
+        if (!CoerceFieldText(column.m_nType, column.m_strName, text, coerced, error)) return Fail(error);
+    } else if (IsNumberFieldType(column.m_nType)) {
+        const double d =
+            (value.m_vt == QVT_R4 || value.m_vt == QVT_R8) ? value.m_dValue : static_cast<double>(value.m_nValue);
+        if (!CoerceFieldNumber(column.m_nType, column.m_strName, d, text, coerced, error)) return Fail(error);
+    } else if (IsDateType(column.m_nType)) {
+        if (!(value.m_vt == QVT_R8 || value.m_vt == QVT_R4) || !OleDateToText(value.m_dValue, coerced.m_strDate))
+            return Fail(NotADateMessage(column.m_strName, text));
+        coerced.m_kind = QCoercedKind::Date;
+    } else if (column.m_nType == QDB_LONGBINARY) {
+        if (value.m_vt != QVT_ARRAY_UI1) return Fail(BinaryOnlyMessage(column.m_strName));
         out = value;
         return true;
+    } else {
+        coerced.m_kind = QCoercedKind::Text;
     }
-    out = QVariant::Text(text);
+    switch (coerced.m_kind) {
+        case QCoercedKind::Null: out = QVariant::Null(); break;
+        case QCoercedKind::Whole: out = QVariant::Typed(QVT_I4, coerced.m_nWhole); break;
+        case QCoercedKind::Real: out = QVariant::Double(QVT_R8, coerced.m_dReal); break;
+        case QCoercedKind::Date: out = QVariant::Date(coerced.m_strDate); break;
+        case QCoercedKind::Text: out = QVariant::Text(text); break;
+    }
     return true;
 }
 

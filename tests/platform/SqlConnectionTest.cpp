@@ -86,4 +86,34 @@ TEST_F(SqlReadOnly, OnlyASingleReadingStatementIsPrepared) {
     EXPECT_NE(Snapshot(), before);
 }
 
+// Texts bound as UTF-8 are stored exactly as the same texts bound as UTF-16,
+// through one statement reused row after row with its buffer rewritten.
+TEST(SqlStatement, TextsBoundAsUtf8AreStoredAsTheSameTextsInUtf16) {
+    TempFolder folder;
+    QSqlConnection connection;
+    ASSERT_TRUE(connection.Open(folder.Path() + u"\\texts.db", QSqlConnection::Mode::Create, 1000));
+    ASSERT_TRUE(connection.Execute(u"CREATE TABLE t (u TEXT, w TEXT)"));
+    const std::u16string texts[] = {u"", u"00123", u"木の皿", u"表ソ能", u"～－①", u"𠀋", u"a'b\"c", u"ｶﾅ 髙"};
+    QSqlStatement insert;
+    ASSERT_TRUE(connection.Prepare(u"INSERT INTO t VALUES (?1, ?2)", insert));
+    std::string bytes;
+    for (const std::u16string& text : texts) {
+        bytes = Utf8(text);
+        insert.Reset();
+        ASSERT_TRUE(insert.BindUtf8(1, bytes));
+        ASSERT_TRUE(insert.BindText(2, text));
+        ASSERT_EQ(insert.Step(), kSqlDone) << Utf8(text);
+        bytes.assign(bytes.size(), 'x');  // the row is written: the buffer is free again
+    }
+    QSqlStatement rows;
+    ASSERT_TRUE(connection.Prepare(u"SELECT u, typeof(u), u = w FROM t ORDER BY rowid", rows));
+    for (const std::u16string& text : texts) {
+        ASSERT_EQ(rows.Step(), kSqlRow);
+        EXPECT_EQ(rows.ColumnText(0), text);
+        EXPECT_EQ(rows.ColumnText(1), u"text");
+        EXPECT_EQ(rows.ColumnInt(2), 1) << Utf8(text);
+    }
+    EXPECT_EQ(rows.Step(), kSqlDone);
+}
+
 }  // namespace
