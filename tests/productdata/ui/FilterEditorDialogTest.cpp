@@ -755,6 +755,35 @@ TEST_F(FilterEditorDialogTest, CleaningKeepsTheMarksOfProductsStillFoundAndLeave
     EXPECT_TRUE(m_notifier.Messages().empty());
 }
 
+TEST_F(FilterEditorDialogTest, CleaningWhileTheProductsCannotBeReadKeepsEveryMark) {
+    // A product database without its product table: no search can run.
+    testing::RunSql(g_workspace.GetProductDataPath(0), u"DROP TABLE 商品;");
+    QDataSet& dataSet = m_fixture.DataSet();
+    QDataSetQuery& query = dataSet.AddQuery();
+    InitDefaultQuery(query, &dataSet);
+    std::vector<std::int32_t>& marks = query.GetCondition(QDQ_MARKS)->m_numbers;
+    const std::vector<std::int32_t> stored = {101, 0x100, 104, 0x110, 106, 0x1};
+    marks = stored;
+    QZelkSqlEditDialog dialog;
+    dialog.SetTarget(&dataSet, u"");
+    const int nResult = RunModal(dialog, [&] {
+        PumpEvents(100);
+        ASSERT_EQ(m_notifier.CountContaining(u"商品データを読み込めませんでした"), 1);
+        for (const auto& [nBar, nButton] : {std::pair{QZelkSqlEditDialog::IDC_BAR_RECOMMENDATION,
+                                                      QZelkSqlEditDialog::IDC_MARK_CLEAN_RECOMMENDATION},
+                                            std::pair{QZelkSqlEditDialog::IDC_BAR_EXCLUSION,
+                                                      QZelkSqlEditDialog::IDC_MARK_CLEAN_EXCLUSION}}) {
+            ClickControl(dialog, nBar);
+            ClickControl(dialog, nButton);
+            EXPECT_EQ(marks, stored) << "a search that could not run found nothing to clean away";
+        }
+        EXPECT_EQ(m_notifier.CountContaining(u"クリーニング"), 2) << "the user is told why nothing happened";
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(nResult, wxID_CANCEL);
+    EXPECT_EQ(marks, stored);
+}
+
 TEST(SelectGenreDialog, TheChosenGenresFollowTheTreeAndReachTheCallerOnOK) {
     QGenreNode tree(nullptr, u"TOP");
     for (const char16_t* path : {u"A>B", u"C", u"D"}) tree.AddPath(path);
