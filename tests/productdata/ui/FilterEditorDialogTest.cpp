@@ -784,6 +784,83 @@ TEST_F(FilterEditorDialogTest, CleaningWhileTheProductsCannotBeReadKeepsEveryMar
     EXPECT_EQ(marks, stored);
 }
 
+// Product texts that would be markup, script or a script address if a page
+// took them as they are; placeholders of the page's blocks among them.
+constexpr char16_t kHostileName[] = u"<script>window.zelkRan=1</script>\"T4'&amp;";
+constexpr char16_t kHostileThumbnail[] = u"https://img.example/a.png\" onerror=\"window.zelkRan=3";
+constexpr char16_t kHostileProducts[] =
+    u"INSERT INTO 商品 (データID, 商品ID, 商品名, キャッチコピー, 価格, 在庫フラグ, 公開フラグ, 商品ジャンル, "
+    u"商品詳細, リンクＵＲＬ, 商品写真サムネイルＵＲＬ１, 商品写真ＵＲＬ１) VALUES "
+    u"(7, 301, '<script>window.zelkRan=1</script>\"T4''&amp;', 'T3 <img src=x onerror=\"window.zelkRan=2\">', 900, 1, 0, "
+    u"'帽子;<b>x</b>', '<iframe src=\"http://example.invalid/\"></iframe>', 'javascript:window.zelkRan=4', "
+    u"'https://img.example/a.png\" onerror=\"window.zelkRan=3', 'http://img.example/big.png'), "
+    u"(8, 302, '普通の品', '', 100, 1, 0, '', '', 'https://shop.example/?a=1&b=\"2\"', '', '');";
+
+class FilterEditorHostileDataTest : public FilterEditorDialogTest {
+protected:
+    FilterEditorHostileDataTest() : FilterEditorDialogTest(kHostileProducts) {}
+};
+
+TEST_F(FilterEditorHostileDataTest, ProductTextsStayTextInTheBrowsersAndOnlyWebAddressesLink) {
+    QZelkSqlEditDialog dialog;
+    dialog.SetTarget(&m_fixture.DataSet(), u"");
+    QFilterPageBrowser* pPage = dialog.GetResultBrowser();
+    QFilterPageBrowser* pDetail = dialog.GetDetailBrowser();
+    auto showDetail = [&](const char* click) {
+        const int nLoads = pDetail->GetLoadCount();
+        PageScript(pPage, click);
+        EXPECT_TRUE(PumpUntil([&] { return pDetail->GetLoadCount() > nLoads; }, 5000));
+        PumpEvents(200);  // time for a broken image to fail
+    };
+    const int nResult = RunModal(dialog, [&] {
+        ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() >= 1; }, 5000));
+        PumpEvents(200);
+        const struct {
+            const char* script;
+            std::u16string expected;
+        } resultCases[] = {
+            {"typeof window.zelkRan", u"undefined"},
+            {"String(document.querySelectorAll('script, iframe, [onerror]').length)", u"0"},
+            {"document.querySelector('a[href=\"301\"]').textContent", kHostileName},
+            {"document.querySelector('a[href=\"301\"]').closest('.COMMODITY_LIST').lastElementChild.textContent",
+             u"T3 <img src=x onerror=\"window.zelkRan=2\">"},
+            {"document.querySelector('input[name=\"PICKUP\"][value=\"301\"]').closest('.COMMODITY_LIST')"
+             ".querySelector('img').getAttribute('src')",
+             kHostileThumbnail},
+        };
+        for (const auto& c : resultCases) EXPECT_EQ(PageScript(pPage, c.script), c.expected) << c.script;
+
+        showDetail("document.querySelector('a[href=\"301\"]').click(); 'ok'");
+        const struct {
+            const char* script;
+            std::u16string expected;
+        } detailCases[] = {
+            {"typeof window.zelkRan", u"undefined"},
+            {"String(document.querySelectorAll('script, iframe, b, [onerror]').length)", u"0"},
+            {"String(document.querySelectorAll('a').length)", u"0"},  // the javascript: address is text
+            {"Array.prototype.map.call(document.images, function (i) { return i.getAttribute('src'); }).join(' ')",
+             std::u16string(kHostileThumbnail) + u" http://img.example/big.png"},
+            {"String(document.querySelectorAll('#COMMODITY td br').length)", u"1"},  // the two genres
+            {"document.body.innerText.indexOf('javascript:window.zelkRan=4') >= 0 ? 'shown' : 'missing'", u"shown"},
+        };
+        for (const auto& c : detailCases) EXPECT_EQ(PageScript(pDetail, c.script), c.expected) << c.script;
+        EXPECT_NE(PageScript(pDetail, "document.getElementById('COMMODITY').innerText").find(kHostileName),
+                  std::u16string::npos);
+
+        // A web address in the product's link field is a link, with the
+        // whole address in it; following it does not leave the page.
+        showDetail("document.querySelector('a[href=\"302\"]').click(); 'ok'");
+        EXPECT_EQ(PageScript(pDetail, "document.querySelector('a').getAttribute('href')"),
+                  u"https://shop.example/?a=1&b=\"2\"");
+        PageScript(pDetail, "document.querySelector('a').click(); 'ok'");
+        PumpEvents(300);
+        EXPECT_NE(PageScript(pDetail, "document.body.innerText").find(u"普通の品"), std::u16string::npos);
+        EXPECT_EQ(FromWx(pDetail->GetWebView()->GetCurrentURL()).find(u"shop.example"), std::u16string::npos);
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(nResult, wxID_CANCEL);
+}
+
 TEST(SelectGenreDialog, TheChosenGenresFollowTheTreeAndReachTheCallerOnOK) {
     QGenreNode tree(nullptr, u"TOP");
     for (const char16_t* path : {u"A>B", u"C", u"D"}) tree.AddPath(path);
