@@ -815,10 +815,12 @@ TEST_F(FilterEditorHostileDataTest, ProductTextsStayTextInTheBrowsersAndOnlyWebA
     const int nResult = RunModal(dialog, [&] {
         ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() >= 1; }, 5000));
         PumpEvents(200);
-        const struct {
+        // Scripts run in a page and what each must give.
+        struct PageCase {
             const char* script;
             std::u16string expected;
-        } resultCases[] = {
+        };
+        const PageCase resultCases[] = {
             {"typeof window.zelkRan", u"undefined"},
             {"String(document.querySelectorAll('script, iframe, [onerror]').length)", u"0"},
             {"document.querySelector('a[href=\"301\"]').textContent", kHostileName},
@@ -831,10 +833,7 @@ TEST_F(FilterEditorHostileDataTest, ProductTextsStayTextInTheBrowsersAndOnlyWebA
         for (const auto& c : resultCases) EXPECT_EQ(PageScript(pPage, c.script), c.expected) << c.script;
 
         showDetail("document.querySelector('a[href=\"301\"]').click(); 'ok'");
-        const struct {
-            const char* script;
-            std::u16string expected;
-        } detailCases[] = {
+        const PageCase detailCases[] = {
             {"typeof window.zelkRan", u"undefined"},
             {"String(document.querySelectorAll('script, iframe, b, [onerror]').length)", u"0"},
             {"String(document.querySelectorAll('a').length)", u"0"},  // the javascript: address is text
