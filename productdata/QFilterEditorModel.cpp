@@ -338,13 +338,20 @@ void QFilterEditorModel::CleanMarks(std::int32_t nBit, const QFilterEditorContro
     if (!GetCondition(QDQ_MARKS)) return;
     Store(controls);
     const int nCount = m_pDataSet->RunQuery(0);
+    const QQueryResult* pResult = GetResult();
+    // A search that could not read the products found nothing only because
+    // it did not look: taking that as "no product left" would wipe every
+    // mark of the section.
+    if (nCount < 0 || !pResult || !pResult->IsCurrent()) {
+        NotifyUser(kCleanRefusedMessage, QMB_OK | QMB_ICONWARNING);
+        UpdateMarkedRecordLists();
+        return;
+    }
     std::unordered_set<std::int32_t> found;
-    if (const QQueryResult* pResult = GetResult()) {
-        const int nField = pResult->GetFieldIndex(u"商品ID");
-        for (int i = 0; i < nCount; ++i) {
-            std::u16string id;
-            if (pResult->GetFieldText(i, nField, id)) found.insert(DigitsToInt(id));
-        }
+    const int nField = pResult->GetFieldIndex(u"商品ID");
+    for (int i = 0; i < nCount; ++i) {
+        std::u16string id;
+        if (pResult->GetFieldText(i, nField, id)) found.insert(DigitsToInt(id));
     }
     // Store and run may have changed the query's conditions: look again.
     if (QCondition* pMarks = GetCondition(QDQ_MARKS)) {

@@ -38,6 +38,8 @@ inline constexpr const char16_t* kSortFields[] = {u"商品ID", u"価格", u"商�
                                                   u"メーカー名"};
 inline constexpr int QFILTER_SORT_LIMIT = 10;
 inline constexpr char16_t kSortLimitMessage[] = u"ソート条件は１０項目までしか登録できません。";
+inline constexpr char16_t kCleanRefusedMessage[] =
+    u"商品データを読み込めなかったため、クリーニングは行いませんでした。印はそのまま残っています。";
 
 // What the editor's controls hold. The genre, shop and maker entries are not
 // here: their lists show the conditions' own string lists.
@@ -149,7 +151,8 @@ public:
     void RemoveMark(std::int32_t nProductId, std::int32_t nBit);
     void RemoveMarkFromAll(std::int32_t nBit);
     // Stores the controls, searches, and clears the bit of every product
-    // that is not in the result.
+    // that is not in the result. A search that cannot read the products
+    // clears nothing (the user is told).
     void CleanMarks(std::int32_t nBit, const QFilterEditorControls& controls);
     void UpdateMarkedRecordLists();
     // The products of a record list of query 0 (QRL_RECOMMENDATION ...).

@@ -447,6 +447,9 @@ void QZelkSqlEditDialog::FillNameList(int nCondition) {
     QCondition* pCondition = m_model.GetCondition(nCondition);
     if (!pSection || !pCondition) return;
     GetList(pSection->nListId)->FillFromMarkedStrings(&pCondition->m_texts, ToWx(pSection->title));
+    // A fill leaves no entry chosen: the entry's lists must not go on
+    // showing (and seeming to change) an entry that is no longer chosen.
+    OnListItemSelected(pSection->nListId);
 }
 
 void QZelkSqlEditDialog::FillSortControls(const std::vector<QSortRow>& rows) {

@@ -17,6 +17,7 @@
 #include "model/QDataSource.h"
 #include "model/QWorkspace.h"
 #include "model/util/FileUtil.h"
+#include "model/util/StringUtil.h"
 #include "productdata/QProductDataServices.h"
 #include "productdata/QProductDatabase.h"
 #include "tests/productdata/ProductDbFixtures.h"
@@ -39,6 +40,15 @@ inline constexpr char16_t kFilterEditorProducts[] =
     u"'https://img.example/T2.png'), "
     u"(5, 105, '緑の帽子', '夏向き', 800, 0, 0, '帽子', '靴の店', '川村工房', ''), "
     u"(6, 106, '白い帽子', '冬向き', 2500, 1, 1, '帽子', '雑貨店', '山田製作所', '');";
+
+// 19 more products for paging, ids 201 to 219 (names 品0 to 品18, prices 100
+// to 118), all in stock and published: 25 products with the six above.
+inline std::u16string NineteenMoreProducts() {
+    std::u16string sql = u"INSERT INTO 商品 (データID, 商品ID, 商品名, 価格, 在庫フラグ, 公開フラグ) VALUES ";
+    for (int i = 0; i < 19; ++i)
+        sql += Format(u"%s(%d, %d, '品%d', %d, 1, 0)", i ? u", " : u"", 7 + i, 201 + i, i, 100 + i);
+    return sql + u";";
+}
 
 class FilterEditorFixture {
 public:

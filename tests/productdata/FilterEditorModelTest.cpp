@@ -432,15 +432,9 @@ TEST_F(FilterEditorModelTest, OKStoresRunsAndRebuildsTheMarkedLists) {
 }
 
 // 25 products: the six of the fixture and 19 more (ids 201 to 219).
-std::u16string NineteenMore() {
-    std::u16string sql = u"INSERT INTO 商品 (データID, 商品ID, 商品名, 価格, 在庫フラグ, 公開フラグ) VALUES ";
-    for (int i = 0; i < 19; ++i) sql += Format(u"%s(%d, %d, '品%d', %d, 1, 0)", i ? u", " : u"", 7 + i, 201 + i, i, 100 + i);
-    return sql + u";";
-}
-
 class FilterResultPageTest : public FilterEditorModelTest {
 protected:
-    FilterResultPageTest() : FilterEditorModelTest(NineteenMore()) {}
+    FilterResultPageTest() : FilterEditorModelTest(zelk::testing::NineteenMoreProducts()) {}
 };
 
 TEST_F(FilterResultPageTest, PagesShowTheirProductsEscapedWithTheirMarks) {

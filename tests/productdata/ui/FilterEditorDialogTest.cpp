@@ -14,6 +14,7 @@
 #include "frame/controls/QCheckList.h"
 #include "frame/controls/QComboBox.h"
 #include "frame/controls/QGenreTree.h"
+#include "model/util/StringUtil.h"
 #include "frame/controls/QTitleBar.h"
 #include "forms/QSelectStringListDialog.h"
 #include "productdata/QDefaultQuery.h"
@@ -117,9 +118,51 @@ void Choose(wxChoice* pChoice, int nItem) {
     pChoice->ProcessWindowEvent(changed);
 }
 
+// A real click of the mouse at a point of the window (client coordinates).
+void ClickAt(wxWindow* pWindow, const wxPoint& point) {
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(pWindow->ClientToScreen(point));
+    PumpEvents(30);
+    mouse.MouseClick();
+    PumpEvents(60);
+}
+
+// A real click in the middle of a control of the dialog, which must be
+// there for the user: shown and enabled.
+void ClickControl(wxWindow& dialog, int nId) {
+    wxWindow* pControl = dialog.FindWindow(nId);
+    ASSERT_TRUE(pControl) << nId;
+    ASSERT_TRUE(pControl->IsShownOnScreen() && pControl->IsEnabled()) << nId;
+    ClickAt(pControl, wxPoint(pControl->GetClientSize().x / 2, pControl->GetClientSize().y / 2));
+}
+
+// A real click on the text of a row of a list.
+void ClickRow(wxListCtrl* pList, long nRow) {
+    wxRect rect;
+    ASSERT_TRUE(pList->GetItemRect(nRow, rect, wxLIST_RECT_LABEL));
+    ClickAt(pList, wxPoint(rect.x + std::min(rect.width / 2, 40), rect.y + rect.height / 2));
+    EXPECT_TRUE(PumpUntil([&] { return pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) == nRow; }, 2000))
+        << "row " << nRow << " chosen";
+}
+
+// The texts of a list's rows.
+std::vector<std::u16string> RowTexts(wxListCtrl* pList) {
+    std::vector<std::u16string> texts;
+    for (long i = 0; i < pList->GetItemCount(); ++i) texts.push_back(FromWx(pList->GetItemText(i)));
+    return texts;
+}
+
+// "a,b,..." for the product ids from first to last.
+std::u16string IdRun(std::initializer_list<std::pair<int, int>> runs) {
+    std::u16string text;
+    for (const auto& [nFirst, nLast] : runs)
+        for (int n = nFirst; n <= nLast; ++n) text += (text.empty() ? u"" : u",") + Format(u"%d", n);
+    return text;
+}
+
 class FilterEditorDialogTest : public ::testing::Test {
 protected:
-    FilterEditorDialogTest() : m_fixture(g_workspace) {
+    explicit FilterEditorDialogTest(std::u16string_view extraSql = {}) : m_fixture(g_workspace, extraSql) {
         m_savedGenres = std::move(g_workspace.m_pGenreRoot);
         g_workspace.m_pGenreRoot = std::make_unique<QGenreNode>(nullptr, u"TOP");
         for (const char16_t* path : {u"靴>スニーカー", u"靴>革靴", u"雨具>傘", u"帽子"})
@@ -474,6 +517,344 @@ TEST_F(FilterEditorDialogTest, TheTemplateFramesThePagesAndItsStyleLoadsBesideIt
         EXPECT_EQ(PageScript(pDetail, "document.getElementById('title').textContent"), u"一覧");
         EXPECT_NE(PageScript(pDetail, "document.getElementById('COMMODITY').innerText").find(u"赤い靴"),
                   std::u16string::npos);
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(nResult, wxID_CANCEL);
+}
+
+// Twenty-five products (101 to 106, 201 to 219): three pages of ten.
+class FilterEditorPagesTest : public FilterEditorDialogTest {
+protected:
+    FilterEditorPagesTest() : FilterEditorDialogTest(testing::NineteenMoreProducts()) {}
+};
+
+TEST_F(FilterEditorPagesTest, ThePageSpinStepsThroughTheStoredResultWithinItsPages) {
+    QZelkSqlEditDialog dialog;
+    dialog.SetTarget(&m_fixture.DataSet(), u"");
+    QFilterPageBrowser* pPage = dialog.GetResultBrowser();
+    wxWindow* pSpin = dialog.FindWindow(QZelkSqlEditDialog::IDC_PAGE_SPIN);
+    QComboBox* pPages = dialog.GetPageCombo();
+    const std::u16string first = IdRun({{101, 106}, {201, 204}});
+    const std::u16string second = IdRun({{205, 214}});
+    const std::u16string third = IdRun({{215, 219}});
+    // A click on the spin's "+" (right) or "-" (left) end; the page it
+    // shows then, once the page has loaded.
+    auto step = [&](bool bUp) {
+        const int nLoads = pPage->GetLoadCount();
+        const wxSize size = pSpin->GetClientSize();
+        ClickAt(pSpin, wxPoint(bUp ? size.x - 4 : 4, size.y / 2));
+        EXPECT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() > nLoads; }, 5000)) << "the page is drawn again";
+        PumpEvents(100);
+        return ShownIds(pPage);
+    };
+    auto box = [&](const std::string& name, int nId) {
+        const std::string script = "String(document.querySelector('input[name=\"" + name + "\"][value=\"" +
+                                   std::to_string(nId) + "\"]').checked)";
+        return PageScript(pPage, script.c_str());
+    };
+    const int nResult = RunModal(dialog, [&] {
+        ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() >= 1; }, 5000));
+        ASSERT_TRUE(pSpin && pSpin->IsShownOnScreen());
+        EXPECT_EQ(dialog.GetCountLabel()->GetLabel(), ToWx(u"25 件"));
+        ASSERT_EQ(pPages->GetCount(), 3u);
+        EXPECT_EQ(pPages->GetString(2), "3");
+        EXPECT_EQ(ShownIds(pPage), first);
+
+        // A mark on the first page, one on the second: each page shows the
+        // boxes as stored whenever it is stepped to again.
+        PageScript(pPage, "document.querySelector('input[name=\"PICKUP\"][value=\"104\"]').click(); 'ok'");
+        ASSERT_TRUE(PumpUntil([&] { return Condition(QDQ_MARKS).m_numbers.size() == 2; }, 3000));
+        EXPECT_EQ(step(true), second);
+        EXPECT_EQ(pPages->GetSelection(), 1);
+        EXPECT_EQ(box("RECOMMENDATION", 210), u"false");
+        PageScript(pPage, "document.querySelector('input[name=\"RECOMMENDATION\"][value=\"210\"]').click(); 'ok'");
+        ASSERT_TRUE(PumpUntil([&] { return Condition(QDQ_MARKS).m_numbers.size() == 4; }, 3000));
+        EXPECT_EQ(step(true), third);
+        EXPECT_EQ(pPages->GetSelection(), 2);
+        EXPECT_EQ(step(true), third) << "the last page is as far as it goes";
+        EXPECT_EQ(pPages->GetSelection(), 2);
+        EXPECT_EQ(step(false), second);
+        EXPECT_EQ(box("RECOMMENDATION", 210), u"true");
+        EXPECT_EQ(step(false), first);
+        EXPECT_EQ(pPages->GetSelection(), 0);
+        EXPECT_EQ(box("PICKUP", 104), u"true");
+        EXPECT_EQ(box("PICKUP", 101), u"false");
+        EXPECT_EQ(step(false), first) << "and the first as far back";
+        EXPECT_EQ(dialog.GetCountLabel()->GetLabel(), ToWx(u"25 件")) << "stepping runs no search";
+
+        // Thirty on a page from the third page: one page, stepped nowhere.
+        EXPECT_EQ(step(true), second);
+        EXPECT_EQ(step(true), third);
+        const int nLoads = pPage->GetLoadCount();
+        Choose(dialog.GetPerPageCombo(), 1);
+        ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() > nLoads; }, 5000));
+        ASSERT_EQ(pPages->GetCount(), 1u);
+        EXPECT_EQ(pPages->GetSelection(), 0);
+        EXPECT_EQ(ShownIds(pPage), IdRun({{101, 106}, {201, 219}}));
+        EXPECT_EQ(step(true), IdRun({{101, 106}, {201, 219}}));
+
+        // A search that finds nothing leaves no pages; the spin then shows
+        // the no-result page again.
+        dialog.OnSectionClicked(QZelkSqlEditDialog::IDC_BAR_NAME);
+        dialog.GetNameEdit()->ChangeValue(ToWx(u"見つからない"));
+        Switch(dialog, QZelkSqlEditDialog::IDC_SWITCH_NAME, true);
+        SearchAndWait(dialog);
+        EXPECT_EQ(dialog.GetCountLabel()->GetLabel(), ToWx(u"0 件"));
+        EXPECT_EQ(pPages->GetCount(), 0u);
+        EXPECT_EQ(step(true), u"");
+        EXPECT_NE(PageScript(pPage, "document.body.innerText").find(u"検索結果が０件でした。"), std::u16string::npos);
+
+        wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+        dialog.FindWindow(wxID_OK)->ProcessWindowEvent(ok);
+    });
+    EXPECT_EQ(nResult, wxID_OK);
+    EXPECT_EQ(Condition(QDQ_MARKS).m_numbers, (std::vector<std::int32_t>{104, 0x10, 210, 0x100}));
+}
+
+TEST_F(FilterEditorDialogTest, TheGenreDeleteButtonRemovesTheChosenEntryWithItsBits) {
+    QDataSet& dataSet = m_fixture.DataSet();
+    QDataSetQuery& query = dataSet.AddQuery();
+    InitDefaultQuery(query, &dataSet);
+    // 靴 (かつ, 肯定), 雨具 (または, 肯定), 帽子 (かつ, 否定).
+    QCondition& genres = *query.GetCondition(QDQ_GENRE);
+    genres.m_texts = {u"●靴", u"●雨具", u"●帽子"};
+    genres.m_numbers = {6, 5, 10};
+    genres.m_bActive = 1;
+    QZelkSqlEditDialog dialog;
+    dialog.SetTarget(&dataSet, u"");
+    QFilterPageBrowser* pPage = dialog.GetResultBrowser();
+    QCheckList* pList = dialog.GetList(QZelkSqlEditDialog::IDC_GENRE_LIST);
+    wxChoice* pConnection = dialog.GetChoice(QZelkSqlEditDialog::IDC_GENRE_CONNECTION);
+    wxChoice* pAffirm = dialog.GetChoice(QZelkSqlEditDialog::IDC_GENRE_AFFIRM);
+    // 検索 clicked; the page it shows then.
+    auto search = [&] {
+        const int nLoads = pPage->GetLoadCount();
+        ClickControl(dialog, QZelkSqlEditDialog::IDC_SEARCH);
+        EXPECT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() > nLoads; }, 5000));
+        return ShownIds(pPage);
+    };
+    const int nResult = RunModal(dialog, [&] {
+        ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() >= 1; }, 5000));
+        ASSERT_EQ(dialog.GetShownSection(), 0) << "the genre section";
+        EXPECT_TRUE(dialog.GetSwitch(QZelkSqlEditDialog::IDC_SWITCH_GENRE)->GetValue());
+        ASSERT_EQ(RowTexts(pList), (std::vector<std::u16string>{u"靴", u"雨具", u"帽子"}));
+
+        // Nothing chosen: 削除 removes nothing.
+        ClickControl(dialog, QZelkSqlEditDialog::IDC_GENRE_DELETE);
+        EXPECT_EQ(genres.m_texts.size(), 3u);
+        EXPECT_EQ(pList->GetItemCount(), 3);
+
+        // 雨具 chosen shows its bits; 削除 takes the entry and its bits
+        // word away together, so 帽子 stays negated.
+        ClickRow(pList, 1);
+        ASSERT_TRUE(PumpUntil([&] { return pConnection->IsEnabled(); }, 2000));
+        EXPECT_EQ(pConnection->GetSelection(), 0) << "または";
+        EXPECT_EQ(pAffirm->GetSelection(), 0) << "肯定";
+        ClickControl(dialog, QZelkSqlEditDialog::IDC_GENRE_DELETE);
+        EXPECT_EQ(genres.m_texts, (std::vector<std::u16string>{u"●靴", u"●帽子"}));
+        EXPECT_EQ(genres.m_numbers, (std::vector<std::int32_t>{6, 10}));
+        EXPECT_EQ(RowTexts(pList), (std::vector<std::u16string>{u"靴", u"帽子"}));
+        EXPECT_FALSE(pConnection->IsEnabled() || pAffirm->IsEnabled()) << "no entry is chosen any more";
+        EXPECT_EQ(search(), u"101,102") << "靴 and not 帽子";
+        EXPECT_EQ(genres.m_bActive, 1);
+
+        // The first entry's connection is never written: 帽子 alone negated.
+        ClickRow(pList, 0);
+        ClickControl(dialog, QZelkSqlEditDialog::IDC_GENRE_DELETE);
+        EXPECT_EQ(genres.m_texts, std::vector<std::u16string>{u"●帽子"});
+        EXPECT_EQ(genres.m_numbers, std::vector<std::int32_t>{10});
+        EXPECT_EQ(search(), u"101,102,103");
+
+        // The last one gone: the section selects nothing and stays out.
+        ClickRow(pList, 0);
+        ClickControl(dialog, QZelkSqlEditDialog::IDC_GENRE_DELETE);
+        EXPECT_TRUE(genres.m_texts.empty());
+        EXPECT_TRUE(genres.m_numbers.empty());
+        EXPECT_EQ(pList->GetItemCount(), 0);
+        EXPECT_EQ(search(), u"101,102,103,104,105,106");
+        EXPECT_EQ(genres.m_bActive, 0);
+        ClickControl(dialog, QZelkSqlEditDialog::IDC_GENRE_DELETE);
+        EXPECT_TRUE(genres.m_texts.empty());
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(nResult, wxID_CANCEL);
+    EXPECT_TRUE(m_notifier.Messages().empty());
+}
+
+TEST_F(FilterEditorDialogTest, CleaningKeepsTheMarksOfProductsStillFoundAndLeavesThePage) {
+    QDataSet& dataSet = m_fixture.DataSet();
+    QDataSetQuery& query = dataSet.AddQuery();
+    InitDefaultQuery(query, &dataSet);
+    // 101 recommended, 104 recommended and picked up, 106 recommended and
+    // excluded, 105 picked up.
+    std::vector<std::int32_t>& marks = query.GetCondition(QDQ_MARKS)->m_numbers;
+    marks = {101, 0x100, 104, 0x110, 106, 0x101, 105, 0x10};
+    QZelkSqlEditDialog dialog;
+    dialog.SetTarget(&dataSet, u"");
+    QFilterPageBrowser* pPage = dialog.GetResultBrowser();
+    wxListCtrl* pRecommended = dialog.GetMarkList(0);
+    wxListCtrl* pPicked = dialog.GetMarkList(1);
+    wxListCtrl* pExcluded = dialog.GetMarkList(2);
+    struct Step {
+        const char* name;
+        const char16_t* keywords;  // of the product name section
+        int nBar;
+        int nButton;
+        std::vector<std::int32_t> marks;
+        wxListCtrl* pList;
+        std::vector<std::u16string> listed;
+    };
+    const Step steps[] = {
+        {"recommendations of products without 靴 in their names go",
+         u"靴",
+         QZelkSqlEditDialog::IDC_BAR_RECOMMENDATION,
+         QZelkSqlEditDialog::IDC_MARK_CLEAN_RECOMMENDATION,
+         {101, 0x100, 104, 0x110, 106, 0x1, 105, 0x10},
+         pRecommended,
+         {u"赤い靴", u"<b>太字</b>の靴"}},
+        {"then the pickups: 105's pair goes with its only mark",
+         u"靴",
+         QZelkSqlEditDialog::IDC_BAR_PICKUP,
+         QZelkSqlEditDialog::IDC_MARK_CLEAN_PICKUP,
+         {101, 0x100, 104, 0x110, 106, 0x1},
+         pPicked,
+         {u"<b>太字</b>の靴"}},
+        {"a search that finds nothing clears the exclusions",
+         u"見つからない",
+         QZelkSqlEditDialog::IDC_BAR_EXCLUSION,
+         QZelkSqlEditDialog::IDC_MARK_CLEAN_EXCLUSION,
+         {101, 0x100, 104, 0x110},
+         pExcluded,
+         {}},
+    };
+    const int nResult = RunModal(dialog, [&] {
+        ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() >= 1; }, 5000));
+        EXPECT_EQ(RowTexts(pRecommended), (std::vector<std::u16string>{u"赤い靴", u"<b>太字</b>の靴"}));
+        EXPECT_EQ(RowTexts(pPicked), (std::vector<std::u16string>{u"<b>太字</b>の靴", u"緑の帽子"}));
+        EXPECT_EQ(RowTexts(pExcluded), std::vector<std::u16string>{u"白い帽子"});
+        const int nLoads = pPage->GetLoadCount();
+        // The keywords typed but not searched: cleaning stores them itself.
+        dialog.GetNameEdit()->ChangeValue(ToWx(u"靴"));
+        Switch(dialog, QZelkSqlEditDialog::IDC_SWITCH_NAME, true);
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.name);
+            dialog.GetNameEdit()->ChangeValue(ToWx(step.keywords));
+            ClickControl(dialog, step.nBar);
+            ClickControl(dialog, step.nButton);
+            EXPECT_EQ(marks, step.marks);
+            EXPECT_EQ(RowTexts(step.pList), step.listed);
+            EXPECT_EQ(query.GetCondition(QDQ_PRODUCT_NAME)->m_strValue, step.keywords);
+        }
+        PumpEvents(200);
+        EXPECT_EQ(pPage->GetLoadCount(), nLoads) << "the page is not drawn again";
+        EXPECT_EQ(ShownIds(pPage), u"101,102,103,104,105,106");
+        dialog.EndModal(wxID_CANCEL);  // the close box
+    });
+    EXPECT_EQ(nResult, wxID_CANCEL);
+    EXPECT_EQ(marks, (std::vector<std::int32_t>{101, 0x100, 104, 0x110})) << "closing keeps what cleaning did";
+    EXPECT_TRUE(m_notifier.Messages().empty());
+}
+
+TEST_F(FilterEditorDialogTest, CleaningWhileTheProductsCannotBeReadKeepsEveryMark) {
+    // A product database without its product table: no search can run.
+    testing::RunSql(g_workspace.GetProductDataPath(0), u"DROP TABLE 商品;");
+    QDataSet& dataSet = m_fixture.DataSet();
+    QDataSetQuery& query = dataSet.AddQuery();
+    InitDefaultQuery(query, &dataSet);
+    std::vector<std::int32_t>& marks = query.GetCondition(QDQ_MARKS)->m_numbers;
+    const std::vector<std::int32_t> stored = {101, 0x100, 104, 0x110, 106, 0x1};
+    marks = stored;
+    QZelkSqlEditDialog dialog;
+    dialog.SetTarget(&dataSet, u"");
+    const int nResult = RunModal(dialog, [&] {
+        PumpEvents(100);
+        ASSERT_EQ(m_notifier.CountContaining(u"商品データを読み込めませんでした"), 1);
+        for (const auto& [nBar, nButton] : {std::pair{QZelkSqlEditDialog::IDC_BAR_RECOMMENDATION,
+                                                      QZelkSqlEditDialog::IDC_MARK_CLEAN_RECOMMENDATION},
+                                            std::pair{QZelkSqlEditDialog::IDC_BAR_EXCLUSION,
+                                                      QZelkSqlEditDialog::IDC_MARK_CLEAN_EXCLUSION}}) {
+            ClickControl(dialog, nBar);
+            ClickControl(dialog, nButton);
+            EXPECT_EQ(marks, stored) << "a search that could not run found nothing to clean away";
+        }
+        EXPECT_EQ(m_notifier.CountContaining(u"クリーニング"), 2) << "the user is told why nothing happened";
+        dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(nResult, wxID_CANCEL);
+    EXPECT_EQ(marks, stored);
+}
+
+// Product texts that would be markup, script or a script address if a page
+// took them as they are; placeholders of the page's blocks among them.
+constexpr char16_t kHostileName[] = u"<script>window.zelkRan=1</script>\"T4'&amp;";
+constexpr char16_t kHostileThumbnail[] = u"https://img.example/a.png\" onerror=\"window.zelkRan=3";
+constexpr char16_t kHostileProducts[] =
+    u"INSERT INTO 商品 (データID, 商品ID, 商品名, キャッチコピー, 価格, 在庫フラグ, 公開フラグ, 商品ジャンル, "
+    u"商品詳細, リンクＵＲＬ, 商品写真サムネイルＵＲＬ１, 商品写真ＵＲＬ１) VALUES "
+    u"(7, 301, '<script>window.zelkRan=1</script>\"T4''&amp;', 'T3 <img src=x onerror=\"window.zelkRan=2\">', 900, 1, 0, "
+    u"'帽子;<b>x</b>', '<iframe src=\"http://example.invalid/\"></iframe>', 'javascript:window.zelkRan=4', "
+    u"'https://img.example/a.png\" onerror=\"window.zelkRan=3', 'http://img.example/big.png'), "
+    u"(8, 302, '普通の品', '', 100, 1, 0, '', '', 'https://shop.example/?a=1&b=\"2\"', '', '');";
+
+class FilterEditorHostileDataTest : public FilterEditorDialogTest {
+protected:
+    FilterEditorHostileDataTest() : FilterEditorDialogTest(kHostileProducts) {}
+};
+
+TEST_F(FilterEditorHostileDataTest, ProductTextsStayTextInTheBrowsersAndOnlyWebAddressesLink) {
+    QZelkSqlEditDialog dialog;
+    dialog.SetTarget(&m_fixture.DataSet(), u"");
+    QFilterPageBrowser* pPage = dialog.GetResultBrowser();
+    QFilterPageBrowser* pDetail = dialog.GetDetailBrowser();
+    auto showDetail = [&](const char* click) {
+        const int nLoads = pDetail->GetLoadCount();
+        PageScript(pPage, click);
+        EXPECT_TRUE(PumpUntil([&] { return pDetail->GetLoadCount() > nLoads; }, 5000));
+        PumpEvents(200);  // time for a broken image to fail
+    };
+    const int nResult = RunModal(dialog, [&] {
+        ASSERT_TRUE(PumpUntil([&] { return pPage->GetLoadCount() >= 1; }, 5000));
+        PumpEvents(200);
+        // Scripts run in a page and what each must give.
+        struct PageCase {
+            const char* script;
+            std::u16string expected;
+        };
+        const PageCase resultCases[] = {
+            {"typeof window.zelkRan", u"undefined"},
+            {"String(document.querySelectorAll('script, iframe, [onerror]').length)", u"0"},
+            {"document.querySelector('a[href=\"301\"]').textContent", kHostileName},
+            {"document.querySelector('a[href=\"301\"]').closest('.COMMODITY_LIST').lastElementChild.textContent",
+             u"T3 <img src=x onerror=\"window.zelkRan=2\">"},
+            {"document.querySelector('input[name=\"PICKUP\"][value=\"301\"]').closest('.COMMODITY_LIST')"
+             ".querySelector('img').getAttribute('src')",
+             kHostileThumbnail},
+        };
+        for (const auto& c : resultCases) EXPECT_EQ(PageScript(pPage, c.script), c.expected) << c.script;
+
+        showDetail("document.querySelector('a[href=\"301\"]').click(); 'ok'");
+        const PageCase detailCases[] = {
+            {"typeof window.zelkRan", u"undefined"},
+            {"String(document.querySelectorAll('script, iframe, b, [onerror]').length)", u"0"},
+            {"String(document.querySelectorAll('a').length)", u"0"},  // the javascript: address is text
+            {"Array.prototype.map.call(document.images, function (i) { return i.getAttribute('src'); }).join(' ')",
+             std::u16string(kHostileThumbnail) + u" http://img.example/big.png"},
+            {"String(document.querySelectorAll('#COMMODITY td br').length)", u"1"},  // the two genres
+            {"document.body.innerText.indexOf('javascript:window.zelkRan=4') >= 0 ? 'shown' : 'missing'", u"shown"},
+        };
+        for (const auto& c : detailCases) EXPECT_EQ(PageScript(pDetail, c.script), c.expected) << c.script;
+        EXPECT_NE(PageScript(pDetail, "document.getElementById('COMMODITY').innerText").find(kHostileName),
+                  std::u16string::npos);
+
+        // A web address in the product's link field is a link, with the
+        // whole address in it; following it does not leave the page.
+        showDetail("document.querySelector('a[href=\"302\"]').click(); 'ok'");
+        EXPECT_EQ(PageScript(pDetail, "document.querySelector('a').getAttribute('href')"),
+                  u"https://shop.example/?a=1&b=\"2\"");
+        PageScript(pDetail, "document.querySelector('a').click(); 'ok'");
+        PumpEvents(300);
+        EXPECT_NE(PageScript(pDetail, "document.body.innerText").find(u"普通の品"), std::u16string::npos);
+        EXPECT_EQ(FromWx(pDetail->GetWebView()->GetCurrentURL()).find(u"shop.example"), std::u16string::npos);
         dialog.EndModal(wxID_CANCEL);
     });
     EXPECT_EQ(nResult, wxID_CANCEL);
