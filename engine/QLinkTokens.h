@@ -138,8 +138,9 @@ bool IsPathInsideFolder(std::u16string_view path, std::u16string_view folder);
 // the path's last part is looked at again for every check, since a write
 // would follow a link there. A path with "." or ".." parts, or a link on
 // the way, is resolved in full as IsPathInsideFolder does. Keep one only
-// for the length of a page build: it trusts the folders it resolved not to
-// become links meanwhile, which the build itself never makes them.
+// for the length of one build of pages: it trusts the folders it resolved
+// not to become links meanwhile, which the build itself never makes them
+// (its copies leave links out).
 class QFolderConfinement {
 public:
     explicit QFolderConfinement(std::u16string_view folder);

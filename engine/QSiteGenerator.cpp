@@ -58,8 +58,8 @@ std::uint64_t s_nOutermostScopes = 0;
 bool s_bPageBuildRunning = false;
 QMarkerClock s_pageBuildClock;
 
-// The site and output mode whose style sheet a page taken from its earlier
-// build brought up to date last, and in which scope.
+// The site and output mode whose style sheet a page build brought up to
+// date last, and in which scope.
 struct StyleSheetCheck {
     const QSite* pSite = nullptr;
     std::int32_t nOutputMode = -1;
@@ -291,11 +291,22 @@ void RefreshPreviewStyleSheet(const QSite& site, QFolderConfinement& confinement
     }
 }
 
+// The style sheet is its site's: once per build scope and output mode is
+// enough for all the pages of the build.
+void RefreshPreviewStyleSheetOnce(const QSite& site, QFolderConfinement& confinement) {
+    const StyleSheetCheck check{&site, site.m_nOutputMode, s_nOutermostScopes};
+    if (s_styleSheetCheck.pSite == check.pSite && s_styleSheetCheck.nOutputMode == check.nOutputMode &&
+        s_styleSheetCheck.nScope == check.nScope)
+        return;
+    RefreshPreviewStyleSheet(site, confinement);
+    s_styleSheetCheck = check;
+}
+
 // The style sheet and script references of the page at outPath, the style
 // sheet brought up to date first.
 void FillReferences(const QSite& site, QTextBuffer& page, std::u16string_view outPath,
                     QFolderConfinement& confinement) {
-    RefreshPreviewStyleSheet(site, confinement);
+    RefreshPreviewStyleSheetOnce(site, confinement);
     const std::u16string& output = site.m_strOutputFolder;
     const std::u16string styleSheet = OutputStyleSheet(site);
     ReplaceReferenceBlock(page, QGEN_STYLE_SHEET_BLOCK, QGEN_STYLE_SHEET_TAG,
@@ -412,6 +423,17 @@ QFolderTokenReport& QSiteBuildScope::GetReport() {
 
 QFolderTokenReport* QSiteBuildScope::GetActiveReport() {
     return s_pOutermostScope ? &s_pOutermostScope->m_report : nullptr;
+}
+
+QFolderConfinement& QSiteBuildScope::GetConfinement(std::u16string_view outputFolder) {
+    // Between the pages of one build nothing of the build makes a link, as
+    // within one page build (see QFolderConfinement).
+    QSiteBuildScope& scope = s_pOutermostScope ? *s_pOutermostScope : *this;
+    if (!scope.m_pConfinement || scope.m_strConfinedFolder != outputFolder) {
+        scope.m_pConfinement = std::make_unique<QFolderConfinement>(outputFolder);
+        scope.m_strConfinedFolder.assign(outputFolder);
+    }
+    return *scope.m_pConfinement;
 }
 
 // ---- Settings -----------------------------------------------------------------
@@ -532,7 +554,7 @@ bool QSite::Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPat
     QPage* pPage = GetPageOutputPath(objectPath, outPath);
     if (!pPage || SiteOf(pPage) != this) return false;
     // Every file of this page is checked against the output folder.
-    QFolderConfinement confinement(m_strOutputFolder);
+    QFolderConfinement& confinement = scope.GetConfinement(m_strOutputFolder);
     if (!HasSafeOutputNames(*pPage) || !confinement.Contains(outPath)) {
         report.AddNotWritten(outPath);
         return false;
@@ -549,14 +571,8 @@ bool QSite::Generate(std::u16string& outPagePath, std::vector<QNode*>& objectPat
     if (!pTemplate || pTemplate->m_nFileKind != QTF_HTML) return false;
 
     // A page whose inputs are all as at its last build keeps that build.
-    // The style sheet is its site's: once per scope is enough for those.
     if (memo.TakeEarlierBuild(confinement, m_generatedFiles)) {
-        const StyleSheetCheck check{this, m_nOutputMode, s_nOutermostScopes};
-        if (s_styleSheetCheck.pSite != check.pSite || s_styleSheetCheck.nOutputMode != check.nOutputMode ||
-            s_styleSheetCheck.nScope != check.nScope) {
-            RefreshPreviewStyleSheet(*this, confinement);
-            s_styleSheetCheck = check;
-        }
+        RefreshPreviewStyleSheetOnce(*this, confinement);
         return true;
     }
 

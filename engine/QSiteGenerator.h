@@ -23,6 +23,7 @@
 #include "engine/QScriptInterpreter.h"
 #include "engine/QTemplateMarkers.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,9 +69,15 @@ public:
     QFolderTokenReport& GetReport();
     // The report of the outermost open scope; null when none is open.
     static QFolderTokenReport* GetActiveReport();
+    // The check of the files of the build's pages against that output
+    // folder: the outermost open scope's, so that the folder and the menu
+    // folders below it are resolved once per build, not once per page.
+    QFolderConfinement& GetConfinement(std::u16string_view outputFolder);
 
 private:
     QFolderTokenReport m_report;
+    std::unique_ptr<QFolderConfinement> m_pConfinement;
+    std::u16string m_strConfinedFolder;
     // The page builds' guards nest inside it.
     QScriptWorkGuard m_scriptWork;
     // The product data whose reads the outermost scope brackets.

@@ -28,6 +28,67 @@ void BindValue(QSqlStatement& statement, int nIndex, const QVariant& v) {
     }
 }
 
+void IntegerValue(std::int64_t n, std::uint16_t nType, QVariant& out) {
+    out.m_nValue = n;
+    if (nType == QDB_BOOLEAN) out.m_vt = QVT_BOOL, out.m_nValue = n != 0 ? 1 : 0;
+    else if (nType == QDB_BYTE) out.m_vt = QVT_UI1;
+    else if (nType == QDB_INTEGER) out.m_vt = QVT_I2;
+    else if (nType == QDB_CURRENCY) out.m_vt = QVT_CY;
+    else if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
+        out.m_vt = QVT_R8, out.m_dValue = static_cast<double>(n);
+    else if (IsTextType(nType)) out.m_vt = QVT_BSTR, out.m_strValue = Utf8ToWide(std::to_string(n));
+    else out.m_vt = QVT_I4;
+}
+
+// Decodes well-formed UTF-8 into out (replacing it). false for anything
+// else, and for U+FFFE and U+FFFF, which the engine's own reading as UTF-16
+// would not give back as they are: such a text is read through the engine.
+bool DecodeWellFormedUtf8(std::string_view bytes, std::u16string& out) {
+    out.clear();
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        std::size_t nTrail;
+        char32_t cp;
+        char32_t min;
+        if (c >= 0xC2 && c <= 0xDF) nTrail = 1, cp = c & 0x1F, min = 0x80;
+        else if (c >= 0xE0 && c <= 0xEF) nTrail = 2, cp = c & 0x0F, min = 0x800;
+        else if (c >= 0xF0 && c <= 0xF4) nTrail = 3, cp = c & 0x07, min = 0x10000;
+        else return false;
+        if (n - i <= nTrail) return false;
+        for (std::size_t k = 1; k <= nTrail; ++k) {
+            const unsigned char trail = s[i + k];
+            if ((trail & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (trail & 0x3F);
+        }
+        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) || cp == 0xFFFE || cp == 0xFFFF)
+            return false;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += nTrail + 1;
+    }
+    return true;
+}
+
+// Whether the connection's database keeps its texts in UTF-8.
+bool HoldsUtf8Text(QSqlConnection& connection) {
+    QSqlStatement encoding;
+    return connection.Prepare(u"PRAGMA encoding", encoding) && encoding.Step() == kSqlRow &&
+           encoding.ColumnText(0) == u"UTF-8";
+}
+
 }  // namespace
 
 QDaoRecordset::QDaoRecordset(QDaoDatabase* pDatabase) { Attach(pDatabase); }
@@ -58,7 +119,9 @@ void QDaoRecordset::CloseRecordset() {
     m_readRow.Finalize();
     m_writes.clear();
     m_nPosition = -1;
+    m_cachedCells.clear();
     m_cachedValues.clear();
+    m_bUtf8Text = false;
     DropRowCache();
 }
 
@@ -158,6 +221,7 @@ int QDaoRecordset::Open(std::u16string_view sql, int nOptions, bool bCollectFiel
     }
     m_columns = std::move(columns);
     m_bKeyset = bRowForRow;
+    m_bUtf8Text = bRowForRow && HoldsUtf8Text(connection);
     m_strTable = table.m_info.m_strName;
     m_bOpen = true;
     m_nFieldCount = nColumns;
@@ -214,19 +278,7 @@ void QDaoRecordset::ColumnValue(QSqlStatement& statement, int nColumn, std::uint
     // Filled in place, so that a value read again and again keeps its buffers.
     switch (statement.ColumnType(nColumn)) {
         case kSqlNull: out.m_vt = QVT_NULL; return;
-        case kSqlInteger: {
-            std::int64_t n = statement.ColumnInt(nColumn);
-            out.m_nValue = n;
-            if (nType == QDB_BOOLEAN) out.m_vt = QVT_BOOL, out.m_nValue = n != 0 ? 1 : 0;
-            else if (nType == QDB_BYTE) out.m_vt = QVT_UI1;
-            else if (nType == QDB_INTEGER) out.m_vt = QVT_I2;
-            else if (nType == QDB_CURRENCY) out.m_vt = QVT_CY;
-            else if (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())
-                out.m_vt = QVT_R8, out.m_dValue = static_cast<double>(n);
-            else if (IsTextType(nType)) out.m_vt = QVT_BSTR, out.m_strValue = Utf8ToWide(std::to_string(n));
-            else out.m_vt = QVT_I4;
-            return;
-        }
+        case kSqlInteger: IntegerValue(statement.ColumnInt(nColumn), nType, out); return;
         case kSqlFloat:
             out.m_vt = nType == QDB_SINGLE ? QVT_R4 : QVT_R8;
             out.m_dValue = statement.ColumnDouble(nColumn);
@@ -244,11 +296,12 @@ void QDaoRecordset::ColumnValue(QSqlStatement& statement, int nColumn, std::uint
     }
 }
 
-bool QDaoRecordset::ReadColumns(QSqlStatement& statement, int nFirst, std::vector<QVariant>& out) const {
-    out.resize(m_columns.size());
-    for (std::size_t i = 0; i < m_columns.size(); ++i)
-        ColumnValue(statement, nFirst + static_cast<int>(i), m_columns[i].m_nType, out[i]);
-    return true;
+// Steps the row statement onto the cached record (kSqlRow when it is
+// there); the caller resets it.
+int QDaoRecordset::StepCachedRow() {
+    m_readRow.Reset();
+    m_readRow.BindInt(1, m_rowIds[static_cast<std::size_t>(m_nCachedRecord)]);
+    return m_readRow.Step();
 }
 
 bool QDaoRecordset::LoadRow(int nRecord) {
@@ -258,7 +311,28 @@ bool QDaoRecordset::LoadRow(int nRecord) {
     m_readRow.BindInt(1, m_rowIds[static_cast<std::size_t>(nRecord)]);
     int rc = m_readRow.Step();
     if (rc == kSqlRow) {
-        ReadColumns(m_readRow, 0, m_cachedValues);
+        m_cachedCells.resize(m_columns.size());
+        m_cachedValues.resize(m_columns.size());
+        for (std::size_t i = 0; i < m_columns.size(); ++i) {
+            StoredCell& cell = m_cachedCells[i];
+            const int nColumn = static_cast<int>(i);
+            cell.m_nStorage = m_readRow.ColumnType(nColumn);
+            cell.m_bConverted = false;
+            switch (cell.m_nStorage) {
+                case kSqlInteger: cell.m_nValue = m_readRow.ColumnInt(nColumn); break;
+                case kSqlFloat: cell.m_dValue = m_readRow.ColumnDouble(nColumn); break;
+                case kSqlNull: break;
+                case kSqlBlob: cell.m_bytes = m_readRow.ColumnBlob(nColumn); break;
+                default:
+                    if (m_bUtf8Text) {
+                        cell.m_bytes = m_readRow.ColumnBlob(nColumn);  // a text's own bytes
+                    } else {
+                        ColumnValue(m_readRow, nColumn, m_columns[i].m_nType, m_cachedValues[i]);
+                        cell.m_bConverted = true;
+                    }
+                    break;
+            }
+        }
         m_readRow.Reset();
         m_nCachedRecord = nRecord;
         return true;
@@ -269,10 +343,45 @@ bool QDaoRecordset::LoadRow(int nRecord) {
     return FailFromEngine();
 }
 
+bool QDaoRecordset::ConvertCachedCell(std::size_t nField) {
+    StoredCell& cell = m_cachedCells[nField];
+    if (cell.m_bConverted) return true;
+    QVariant& out = m_cachedValues[nField];
+    const std::uint16_t nType = m_columns[nField].m_nType;
+    switch (cell.m_nStorage) {
+        case kSqlNull: out.m_vt = QVT_NULL; break;
+        case kSqlInteger: IntegerValue(cell.m_nValue, nType, out); break;
+        case kSqlFloat:
+            out.m_vt = nType == QDB_SINGLE ? QVT_R4 : QVT_R8;
+            out.m_dValue = cell.m_dValue;
+            break;
+        case kSqlBlob:
+            out.m_vt = QVT_ARRAY_UI1;
+            out.m_bytes.assign(cell.m_bytes.begin(), cell.m_bytes.end());
+            break;
+        default:
+            out.m_vt = IsDateType(nType) ? QVT_DATE : QVT_BSTR;
+            if (!DecodeWellFormedUtf8(cell.m_bytes, out.m_strValue)) {
+                // Bytes that are not plain UTF-8 read as the engine reads them.
+                const int rc = StepCachedRow();
+                if (rc == kSqlRow) ColumnValue(m_readRow, static_cast<int>(nField), nType, out);
+                m_readRow.Reset();
+                if (rc != kSqlRow) {
+                    DropRowCache();
+                    return rc == kSqlDone ? Fail(kErrRecordGone) : FailFromEngine();
+                }
+            }
+            break;
+    }
+    cell.m_bConverted = true;
+    return true;
+}
+
 bool QDaoRecordset::GetValueAt(int nField, int nRecord, QVariant& out) {
     if (!LoadRow(nRecord)) return false;
     if (nField < 0 || nField >= m_nFieldCount)
         return Fail(u"フィールド番号が範囲外です。");
+    if (m_bKeyset && !ConvertCachedCell(static_cast<std::size_t>(nField))) return false;
     const std::vector<QVariant>& row = m_bKeyset ? m_cachedValues : m_rows[static_cast<std::size_t>(nRecord)];
     out = row[static_cast<std::size_t>(nField)];
     return true;

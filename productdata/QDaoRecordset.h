@@ -107,7 +107,8 @@ private:
     bool FailFromEngine();
     bool CheckWritable();
     bool LoadRow(int nRecord);
-    bool ReadColumns(QSqlStatement& statement, int nFirst, std::vector<QVariant>& out) const;
+    int StepCachedRow();
+    bool ConvertCachedCell(std::size_t nField);
     void ColumnValue(QSqlStatement& statement, int nColumn, std::uint16_t nType, QVariant& out) const;
     bool Coerce(const QVariant& value, const Column& column, QVariant& out);
     bool Append(std::u16string_view field, const QVariant* pValue);
@@ -132,7 +133,21 @@ private:
     std::map<std::u16string, QSqlStatement> m_writes;
     int m_nPosition = -1;
     int m_nCachedRecord = -1;
+    // The current row of a keyset as the engine stored it: a column is made
+    // into its value (m_cachedValues) only when one of its fields is read,
+    // since a row has many columns and a reader usually wants a few.
+    struct StoredCell {
+        int m_nStorage = 0;  // kSqlNull, kSqlInteger, kSqlFloat, kSqlText or kSqlBlob
+        std::int64_t m_nValue = 0;
+        double m_dValue = 0.0;
+        std::string m_bytes;  // a text in UTF-8, or a blob
+        bool m_bConverted = false;
+    };
+    std::vector<StoredCell> m_cachedCells;
     std::vector<QVariant> m_cachedValues;
+    // The database keeps its texts in UTF-8, so that they can be stored as
+    // they are and decoded later.
+    bool m_bUtf8Text = false;
 };
 
 int OpenRecordsetReadOnly(QDaoRecordset& recordset, std::u16string_view sql, bool bCollectFields);
