@@ -392,18 +392,9 @@ protected:
         ASSERT_EQ(m_pDataSet->RunQuery(0), 6);
         m_pDataSet->UpdateMarkedRecordLists();
 
-        // The product list of the default template, placing each product
-        // as (page, result position), the order the editor reads.
-        QSite* pSite = Site();
-        std::u16string list;
-        ASSERT_GT(ReadUtf8File(pSite->GetContentTemplateFolder() + u"\\販売商品一覧.content", list), 0);
-        const std::size_t nCall = list.find(u"using_record(r,page);");
-        ASSERT_NE(nCall, std::u16string::npos);
-        list.replace(nCall, 21, u"using_record(page,r);");
-        const std::u16string listPath = pSite->GetContentTemplateFolder() + u"\\配置一覧.content";
-        ASSERT_GT(WriteUtf8FileIfChanged(listPath, list), 0);
-        ASSERT_GT(pSite->m_templateCache.LoadFile(listPath), 0);
-        m_pContent = AddContent(u"配置一覧.content", u"");
+        // The product list of the default template places each product as
+        // (page, result position), the order the editor reads.
+        m_pContent = AddContent(u"販売商品一覧.content", u"");
         m_pContent->SetDataContent();
         m_pContent->SetDataSetId(m_pDataSet->GetId());
     }
