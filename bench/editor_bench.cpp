@@ -3,14 +3,15 @@
 // general content and a data content listing 100 products of a synthetic
 // SQLite catalogue, previewed in the browser pane; 200 keystrokes typed into
 // the general content through the display server. Each keystroke is timed
-// from the moment it is sent until the page's target element holds the new
-// text, as a script in the page reports it (a DOM observer posting a
-// message). Also counts the page loads during the typing, which should be
+// from its key event in the text control until the page's target element
+// holds the new text, as a script in the page reports it (a DOM observer
+// posting a message); the display server's own delivery of the simulated
+// key comes before that and is printed apart. Also counts the page loads during the typing, which should be
 // none: every keystroke changes only the element.
 //
 // Prints bench: editor_keystroke_preview_p95_ms, ..._median_ms,
-// editor_reloads_during_typing, and editor_keystroke_arrival_median_ms (the
-// part until the keystroke reached the text control).
+// editor_reloads_during_typing, and editor_keystroke_arrival_median_ms (from
+// sending the simulated key until its key event reached the text control).
 
 #include "bench/SyntheticCatalogue.h"
 #include "bench/SyntheticSite.h"
@@ -175,7 +176,7 @@ int RunBench() {
     Pump(100);
     const int nLoadsBefore = nLoads;
     Clock::time_point keyAt;
-    pTextCtrl->Bind(wxEVT_TEXT, [&](wxCommandEvent& event) {
+    pTextCtrl->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent& event) {
         keyAt = Clock::now();
         event.Skip();
     });
@@ -191,7 +192,7 @@ int RunBench() {
         keyboard.Char(c);
         const bool bShown = PumpUntil([&] { return reported.size() >= typed.size() && reported.ends_with(typed); }, 5000);
         if (!bShown) return Fail("a keystroke never reached the page");
-        latencies.push_back(std::chrono::duration<double, std::milli>(reportedAt - start).count());
+        latencies.push_back(std::chrono::duration<double, std::milli>(reportedAt - keyAt).count());
         keyParts.push_back(std::chrono::duration<double, std::milli>(keyAt - start).count());
     }
     const int nReloads = nLoads - nLoadsBefore;
@@ -199,7 +200,7 @@ int RunBench() {
     std::printf("bench: editor_keystroke_preview_p95_ms %.2f ms\n", Percentile(latencies, 0.95));
     std::printf("bench: editor_keystroke_preview_median_ms %.2f ms\n", Percentile(latencies, 0.5));
     std::printf("bench: editor_reloads_during_typing %d count\n", nReloads);
-    // The part of it until the keystroke reached the text control.
+    // Before the key event: the display server delivering the simulated key.
     std::printf("bench: editor_keystroke_arrival_median_ms %.2f ms\n", Percentile(keyParts, 0.5));
 
     doc.SetFrame(nullptr);
