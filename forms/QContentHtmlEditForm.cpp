@@ -36,6 +36,7 @@
 #include "model/QWorkspace.h"
 #include "model/util/FileUrl.h"
 #include "model/util/FileUtil.h"
+#include "model/util/HtmlText.h"
 #include "model/util/PathForm.h"
 #include "model/util/QNotifier.h"
 #include "model/util/QTextEncoding.h"
@@ -438,6 +439,13 @@ void QContentHtmlEditForm::ApplyEdit(const QTextEdit& edit) {
     TextChanged();
 }
 
+// A dialog's text field that selects its text takes over the primary
+// selection, and the toolkit then drops the editor's selection: it is put
+// back as it was when the dialog opened (the text cannot change meanwhile).
+void QContentHtmlEditForm::RestoreSelection(const QTextState& state) {
+    m_pText->SetSelection(CharsBefore(state.text, state.nStart), CharsBefore(state.text, state.nEnd));
+}
+
 void QContentHtmlEditForm::InsertText(std::u16string_view text) { ApplyEdit(InsertTextEdit(GetTextState(), text)); }
 
 void QContentHtmlEditForm::WrapSelection(std::u16string_view open, std::u16string_view close) {
@@ -529,21 +537,25 @@ void QContentHtmlEditForm::RunTagCommand(int nGroup, int nIndex) {
     case 0:
         if (nIndex == 0 || nIndex == 1) {
             std::u16string className;
-            if (!RunClassChooser(context, selected, className)) return;
+            const bool bChosen = RunClassChooser(context, selected, className);
+            RestoreSelection(state);
+            if (!bChosen) return;
             const std::u16string tag = nIndex == 0 ? u"span" : u"div";
             const std::u16string open = className.empty() ? u"<" + tag + u" style=\"\">"
-                                                          : u"<" + tag + u" class=\"" + className + u"\">";
+                                                          : u"<" + tag + u" class=\"" + EscapeHtmlAttribute(className) + u"\">";
             WrapSelection(open, u"</" + tag + u">");
         }
         break;
     case 5:
         if (nIndex == 0 || nIndex == 1) {
             QListTypeChoice choice;
-            if (!RunListTypeDialog(context, nIndex, choice)) return;
+            const bool bChosen = RunListTypeDialog(context, nIndex, choice);
+            RestoreSelection(state);
+            if (!bChosen) return;
             std::u16string open = nIndex == 0 ? u"<ul TAG>" : u"<ol TAG>";
             std::u16string close = nIndex == 0 ? u"</ul>" : u"</ol>";
             if (!choice.className.empty()) {
-                open = u"<div class=\"" + choice.className + u"\">\r\n" + open;
+                open = u"<div class=\"" + EscapeHtmlAttribute(choice.className) + u"\">\r\n" + open;
                 close += u"\r\n</div>\r\n";
             }
             open.replace(open.find(u"TAG"), 3, choice.attributes);
@@ -553,13 +565,17 @@ void QContentHtmlEditForm::RunTagCommand(int nGroup, int nIndex) {
     case 6:
         if (nIndex == 0) {
             std::u16string table;
-            if (RunTableMaker(context, table)) InsertText(table);
+            const bool bMade = RunTableMaker(context, table);
+            RestoreSelection(state);
+            if (bMade) InsertText(table);
         }
         break;
     case 7:
         if (nIndex == 0) {
             QLinkTags tags;
-            if (RunLinkMaker(context, u"http://", selected, tags)) WrapSelection(tags.open, tags.close);
+            const bool bMade = RunLinkMaker(context, u"http://", selected, tags);
+            RestoreSelection(state);
+            if (bMade) WrapSelection(tags.open, tags.close);
         }
         break;
     case 8:
@@ -631,22 +647,30 @@ void QContentHtmlEditForm::RunToolButton(int nIndex) {
         QSelectDialog choice(this);
         choice.AddChoice(u"ファイルへのリンク");
         choice.AddChoice(u"ページ・コンテンツへのリンク");
-        if (choice.ShowModal() != wxID_OK) return;
+        const bool bChosen = choice.ShowModal() == wxID_OK;
+        RestoreSelection(state);
+        if (!bChosen) return;
         if (choice.GetResult() == 0) {
             std::u16string link;
-            if (RunFileLinkMaker(context, filesFolder, link) && !link.empty()) InsertText(link);
+            const bool bMade = RunFileLinkMaker(context, filesFolder, link);
+            RestoreSelection(state);
+            if (bMade && !link.empty()) InsertText(link);
         } else if (choice.GetResult() == 1) {
             QObjectSelectDialog select(this);
             select.SetKindMask(QK_PAGE | QK_CONTENT);
             select.SetRoot(pSite->m_classes.GetCount() > 0 ? pSite->m_classes.GetAt(0) : nullptr);
             QObjectId id = QObjectId::Null();
-            if (select.ShowModal() != wxID_OK || !select.GetSelectedId(id)) return;
+            const bool bSelected = select.ShowModal() == wxID_OK;
+            RestoreSelection(state);
+            if (!bSelected || !select.GetSelectedId(id)) return;
             if (QNode* pObject = pSite->FindById(id, false))
                 InsertText(u"<a href=\"_ID_LINK(" + id.ToString() + u")\">" + pObject->m_strTitle + u"</a>");
         }
     } else if (nIndex == TOOL_IMAGE) {
         std::u16string tag;
-        if (RunImageTagMaker(context, imageFolder, tag) && !tag.empty()) InsertText(tag);
+        const bool bMade = RunImageTagMaker(context, imageFolder, tag);
+        RestoreSelection(state);
+        if (bMade && !tag.empty()) InsertText(tag);
     } else if (nIndex == TOOL_REGISTER) {
         QSelectDialog choice(this);
         choice.AddChoice(u"圧縮ファイル等の登録");

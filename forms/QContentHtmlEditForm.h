@@ -153,6 +153,7 @@ private:
     void WriteDataText(const std::u16string& text);
     void EnableChoices(bool bEnable);
     void ApplyEdit(const QTextEdit& edit);
+    void RestoreSelection(const QTextState& state);
     void SetStatus(const std::u16string& text);
 
     // The preview: in place when the page set is unchanged since the last
