@@ -7,9 +7,12 @@
 
 #include "forms/QCommandListDialog.h"
 #include "forms/QContentHtmlEditForm.h"
+#include "forms/QObjectSelectDialog.h"
+#include "forms/QSelectDialog.h"
 #include "frame/CListpreviewie.h"
 #include "frame/QBrowserView.h"
 #include "frame/QContentView.h"
+#include "frame/QTreeCtrl.h"
 #include "frame/WxText.h"
 #include "frame/controls/QComboBox.h"
 #include "frame/controls/QCommandList.h"
@@ -23,6 +26,7 @@
 #include "model/QDataSet.h"
 #include "model/QDataSetQuery.h"
 #include "model/util/FileUtil.h"
+#include "model/util/PathForm.h"
 #include "model/util/StringUtil.h"
 #include "model/util/Utf8File.h"
 #include "platform/QSqlConnection.h"
@@ -36,11 +40,13 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 #include <wx/webview.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -143,37 +149,46 @@ protected:
     // inside the popup's own loop once it is up.
     template <class Dialog>
     void ClickIntoDialog(const wxPoint& screen, std::function<void(Dialog&)> answer) {
-        m_nAnswerTries = 0;
-        m_answer.m_body = [this, answer] {
-            Dialog* pDialog = nullptr;
-            for (wxWindow* pWindow : wxTopLevelWindows)
-                if (auto* p = dynamic_cast<Dialog*>(pWindow); p && p->IsModal()) pDialog = p;
-            if (!pDialog) {
-                if (++m_nAnswerTries < 60) m_answer.StartOnce(50);
-                else ADD_FAILURE() << "no popup appeared";
-                return;
-            }
-            PumpEvents(50);
-            answer(*pDialog);
-            PumpEvents(50);
-            if (pDialog->IsModal()) {
-                ADD_FAILURE() << "the popup was still open";
-                pDialog->EndModal(wxID_CANCEL);
-            }
-        };
+        AnswerWhenShown<Dialog>(m_answer, answer);
         wxUIActionSimulator mouse;
         RestAt(screen);
         mouse.MouseClick();
-        m_answer.StartOnce(50);
         PumpUntil([this] { return !m_answer.IsRunning(); }, 4000);
         PumpEvents(100);
     }
     struct OneShot : wxTimer {
         std::function<void()> m_body;
+        int m_nTries = 0;
         void Notify() override { m_body(); }
     };
-    int m_nAnswerTries = 0;
+    // Arms the timer to answer the next modal dialog of the class once it
+    // is up. Without an answer the dialog must not appear at all: one that
+    // does is a failure and is cancelled; the timer gives up looking soon.
+    template <class Dialog>
+    static void AnswerWhenShown(OneShot& timer, std::function<void(Dialog&)> answer) {
+        timer.m_nTries = 0;
+        timer.m_body = [&timer, answer] {
+            Dialog* pDialog = nullptr;
+            for (wxWindow* pWindow : wxTopLevelWindows)
+                if (auto* p = dynamic_cast<Dialog*>(pWindow); p && p->IsModal()) pDialog = p;
+            if (!pDialog) {
+                if (++timer.m_nTries < (answer ? 60 : 10)) timer.StartOnce(50);
+                else if (answer) ADD_FAILURE() << "no popup appeared";
+                return;
+            }
+            PumpEvents(50);
+            if (answer) answer(*pDialog);
+            else ADD_FAILURE() << "a popup appeared that should not";
+            PumpEvents(50);
+            if (pDialog->IsModal()) {
+                if (answer) ADD_FAILURE() << "the popup was still open";
+                pDialog->EndModal(wxID_CANCEL);
+            }
+        };
+        timer.StartOnce(50);
+    }
     OneShot m_answer;
+    OneShot m_followingAnswer;
 
     // The mouse comes to rest over the point before it clicks: a bar
     // follows its hover first.
@@ -344,6 +359,123 @@ TEST_F(ContentHtmlEditFormTest, CutAndPasteRoundTripThroughTheClipboard) {
     EXPECT_EQ(Text(), u"<em>中</em>後<em>中</em>");
     EXPECT_EQ(pContent->m_strBody, u"<em>中</em>後<em>中</em>");
     EXPECT_EQ(GetClipboardText(), u"<em>中</em>");
+}
+
+// A press on a dialog's button as the user's click gives it.
+void ClickButton(wxWindow* pButton) {
+    ASSERT_NE(pButton, nullptr);
+    const wxSize size = pButton->GetSize();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(pButton->ClientToScreen(wxPoint(size.x / 2, size.y / 2)));
+    PumpEvents(50);
+    mouse.MouseClick();
+    PumpEvents(80);
+}
+
+TEST_F(ContentHtmlEditFormTest, TheLinkButtonInsertsALinkToTheChosenPageOrContent) {
+    QContent* pContent = AddContent(u"本文.content", u"");
+    pContent->SetTitle(u"春の新作");
+    Select(pContent);
+    QClass* pFirstClass = Site()->m_classes.GetAt(0);
+    const auto linkTo = [](const QNode* pObject) {
+        return u"<a href=\"_ID_LINK(" + pObject->GetId().ToString() + u")\">" + pObject->GetTitle() + u"</a>";
+    };
+    struct Case {
+        const char* name;
+        int nChoice;            // the choice dialog's button; -1 cancels it
+        const QNode* pChosen;   // the object picked in the tree; null cancels
+        std::u16string expected;
+        bool bRefused;          // a choice outside pages and contents
+    };
+    const Case cases[] = {
+        {"a page", 1, m_pPage, u"前" + linkTo(m_pPage) + u"後", false},
+        {"a content", 1, pContent, u"前" + linkTo(pContent) + u"後", false},
+        {"a menu is refused", 1, TopMenu(), u"前後", true},
+        {"the tree cancelled", 1, nullptr, u"前後", false},
+        {"the choice cancelled", -1, nullptr, u"前後", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_notifier.Clear();
+        SetText(u"前後", 0, 1);
+        // The text is set without a change notice: the body is made to match.
+        pContent->SetBody(u"前後");
+        bool bRootedAtTheClass = false;
+        ClickIntoDialog<QSelectDialog>(ToolButtonCentre(QContentHtmlEditForm::TOOL_LINK), [&](QSelectDialog& choice) {
+            EXPECT_EQ(FromWx(choice.GetChoiceButton(0)->GetLabel()), u"ファイルへのリンク");
+            EXPECT_EQ(FromWx(choice.GetChoiceButton(1)->GetLabel()), u"ページ・コンテンツへのリンク");
+            if (c.nChoice < 0) {
+                AnswerWhenShown<QObjectSelectDialog>(m_followingAnswer, nullptr);
+                ClickButton(choice.FindWindow(wxID_CANCEL));
+                return;
+            }
+            AnswerWhenShown<QObjectSelectDialog>(m_followingAnswer, [&](QObjectSelectDialog& select) {
+                QTreeCtrl* pTree = select.GetTree();
+                bRootedAtTheClass = pTree->FindItemOf(pFirstClass->GetId()).IsOk() &&
+                                    !pTree->FindItemOf(Site()->GetId()).IsOk();
+                if (!c.pChosen) {
+                    ClickButton(select.FindWindow(wxID_CANCEL));
+                    return;
+                }
+                const wxTreeItemId item = pTree->FindItemOf(c.pChosen->GetId());
+                ASSERT_TRUE(item.IsOk());
+                pTree->SelectItem(item);
+                PumpEvents(30);
+                ClickButton(select.FindWindow(wxID_OK));
+                // A refusal is told in a message box of its own, answered
+                // by the recording notifier.
+                PumpEvents(50);
+            });
+            ClickButton(choice.GetChoiceButton(c.nChoice));
+        });
+        PumpUntil([this] { return !m_followingAnswer.IsRunning(); }, 4000);
+        EXPECT_EQ(Text(), c.expected) << Utf8(Text());
+        EXPECT_EQ(pContent->m_strBody, c.expected);
+        if (c.nChoice >= 0) {
+            EXPECT_TRUE(bRootedAtTheClass);
+        }
+        EXPECT_EQ(m_notifier.Messages().empty(), !c.bRefused);
+    }
+}
+
+TEST_F(ContentHtmlEditFormTest, UpdateAllBuildsEveryPageOfTheContentsSiteAndNothingWithoutOne) {
+    QPage* pOther = AddPageToTop();
+    pOther->SetTemplateName(u"標準.html");
+    ASSERT_FALSE(pOther->m_strFileName.empty());
+    QContent* pContent = AddContent(u"本文.content", u"<p>春</p>");
+    Select(pContent);
+    ASSERT_TRUE(PageHasTarget());
+    const std::u16string otherName = u"\\" + pOther->m_strFileName + u".html";
+    const auto otherFile = [&]() -> std::u16string {
+        for (const std::u16string& file : Site()->m_generatedFiles)
+            if (file.ends_with(otherName)) return file;
+        return {};
+    };
+    ASSERT_EQ(otherFile(), u"") << "only the edited page is built when it is shown";
+
+    ClickButton(m_pEditor->GetUpdateAllButton());
+    const std::u16string built = otherFile();
+    ASSERT_NE(built, u"") << "the other page of the site was not built";
+    EXPECT_TRUE(FileExists(built)) << Utf8(built);
+    EXPECT_EQ(m_pEditor->GetContent(), pContent);
+    EXPECT_EQ(Text(), u"<p>春</p>");
+    for (const auto& message : m_notifier.Messages()) ADD_FAILURE() << Utf8(message.text);
+
+    // A content that no site holds, and no content at all: nothing is built.
+    ASSERT_TRUE(std::filesystem::remove(ToFsPath(built)));
+    QPage looseParent;
+    looseParent.InitNew();
+    auto pLoose = std::make_unique<QContent>();
+    pLoose->InitNew();
+    QContent* pLooseContent = pLoose.get();
+    looseParent.AddChild(std::move(pLoose));
+    for (QContent* pShown : {pLooseContent, static_cast<QContent*>(nullptr)}) {
+        m_pEditor->SetContent(pShown);
+        PumpEvents(50);
+        ClickButton(m_pEditor->GetUpdateAllButton());
+        EXPECT_FALSE(FileExists(built)) << (pShown ? "a content without a site" : "no content");
+    }
+    m_pEditor->SetContent(nullptr);
 }
 
 // ---- Data contents ----------------------------------------------------------------

@@ -25,11 +25,15 @@ using testing::PumpUntil;
 class PageEditFormTest : public testing::PropertyFormsTest {
 protected:
     // A stand-in for the user's text editor: a script that writes its
-    // argument into a file of the root.
+    // argument into a file of the root. It writes under another name and
+    // renames, so that the log shows up whole or not at all: the test reads
+    // it as soon as it is there.
     std::filesystem::path InstallEditorScript() {
         const std::filesystem::path script = m_root.FsPath() / "editor.sh";
         m_editorLog = m_root.FsPath() / "editor.log";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << m_editorLog.string() << "'\n";
+        const std::string partial = m_editorLog.string() + ".part";
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << partial << "' && mv -f '" << partial << "' '"
+                              << m_editorLog.string() << "'\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
         g_workspace.m_toolPaths.m_strTextEditors[0] = Utf8ToWide(script.string());
         return script;
