@@ -149,46 +149,15 @@ protected:
     // inside the popup's own loop once it is up.
     template <class Dialog>
     void ClickIntoDialog(const wxPoint& screen, std::function<void(Dialog&)> answer) {
-        AnswerWhenShown<Dialog>(m_answer, answer);
+        m_answer.Arm<Dialog>(answer);
         wxUIActionSimulator mouse;
         RestAt(screen);
         mouse.MouseClick();
-        PumpUntil([this] { return !m_answer.IsRunning(); }, 4000);
+        PumpUntil([this] { return m_answer.IsDone(); }, 6000);
         PumpEvents(100);
     }
-    struct OneShot : wxTimer {
-        std::function<void()> m_body;
-        int m_nTries = 0;
-        void Notify() override { m_body(); }
-    };
-    // Arms the timer to answer the next modal dialog of the class once it
-    // is up. Without an answer the dialog must not appear at all: one that
-    // does is a failure and is cancelled; the timer gives up looking soon.
-    template <class Dialog>
-    static void AnswerWhenShown(OneShot& timer, std::function<void(Dialog&)> answer) {
-        timer.m_nTries = 0;
-        timer.m_body = [&timer, answer] {
-            Dialog* pDialog = nullptr;
-            for (wxWindow* pWindow : wxTopLevelWindows)
-                if (auto* p = dynamic_cast<Dialog*>(pWindow); p && p->IsModal()) pDialog = p;
-            if (!pDialog) {
-                if (++timer.m_nTries < (answer ? 60 : 10)) timer.StartOnce(50);
-                else if (answer) ADD_FAILURE() << "no popup appeared";
-                return;
-            }
-            PumpEvents(50);
-            if (answer) answer(*pDialog);
-            else ADD_FAILURE() << "a popup appeared that should not";
-            PumpEvents(50);
-            if (pDialog->IsModal()) {
-                if (answer) ADD_FAILURE() << "the popup was still open";
-                pDialog->EndModal(wxID_CANCEL);
-            }
-        };
-        timer.StartOnce(50);
-    }
-    OneShot m_answer;
-    OneShot m_followingAnswer;
+    testing::DialogAnswer m_answer;
+    testing::DialogAnswer m_followingAnswer;
 
     // The mouse comes to rest over the point before it clicks: a bar
     // follows its hover first.
@@ -405,11 +374,11 @@ TEST_F(ContentHtmlEditFormTest, TheLinkButtonInsertsALinkToTheChosenPageOrConten
             EXPECT_EQ(FromWx(choice.GetChoiceButton(0)->GetLabel()), u"ファイルへのリンク");
             EXPECT_EQ(FromWx(choice.GetChoiceButton(1)->GetLabel()), u"ページ・コンテンツへのリンク");
             if (c.nChoice < 0) {
-                AnswerWhenShown<QObjectSelectDialog>(m_followingAnswer, nullptr);
+                m_followingAnswer.Arm<QObjectSelectDialog>(nullptr);
                 ClickButton(choice.FindWindow(wxID_CANCEL));
                 return;
             }
-            AnswerWhenShown<QObjectSelectDialog>(m_followingAnswer, [&](QObjectSelectDialog& select) {
+            m_followingAnswer.Arm<QObjectSelectDialog>([&](QObjectSelectDialog& select) {
                 QTreeCtrl* pTree = select.GetTree();
                 bRootedAtTheClass = pTree->FindItemOf(pFirstClass->GetId()).IsOk() &&
                                     !pTree->FindItemOf(Site()->GetId()).IsOk();
@@ -428,7 +397,7 @@ TEST_F(ContentHtmlEditFormTest, TheLinkButtonInsertsALinkToTheChosenPageOrConten
             });
             ClickButton(choice.GetChoiceButton(c.nChoice));
         });
-        PumpUntil([this] { return !m_followingAnswer.IsRunning(); }, 4000);
+        PumpUntil([this] { return m_followingAnswer.IsDone(); }, 6000);
         EXPECT_EQ(Text(), c.expected) << Utf8(Text());
         EXPECT_EQ(pContent->m_strBody, c.expected);
         if (c.nChoice >= 0) {

@@ -43,49 +43,12 @@
 namespace zelk {
 namespace {
 
+using testing::DialogAnswer;
 using testing::PressButton;
 using testing::PumpEvents;
 using testing::PumpUntil;
 using testing::Utf8;
 using testing::WriteBytes;
-
-// Answers the next modal dialog of the class from a timer that looks for it
-// without waiting itself, so that it also finds a dialog opened after
-// another one closed; a dialog the answer leaves open is cancelled.
-class DialogAnswer : public wxTimer {
-public:
-    template <class Dialog>
-    static std::unique_ptr<DialogAnswer> For(std::function<void(Dialog&)> answer) {
-        auto p = std::make_unique<DialogAnswer>();
-        p->m_body = [p = p.get(), answer] {
-            Dialog* pDialog = nullptr;
-            for (wxWindow* pWindow : wxTopLevelWindows)
-                if (auto* pFound = dynamic_cast<Dialog*>(pWindow); pFound && pFound->IsModal()) pDialog = pFound;
-            if (!pDialog) {
-                if (++p->m_nTries < 100) p->StartOnce(50);
-                else ADD_FAILURE() << "no dialog appeared";
-                return;
-            }
-            PumpEvents(50);
-            answer(*pDialog);
-            PumpEvents(50);
-            if (pDialog->IsModal()) {
-                ADD_FAILURE() << "the dialog was still open";
-                pDialog->EndModal(wxID_CANCEL);
-            }
-            p->m_bDone = true;
-        };
-        p->StartOnce(50);
-        return p;
-    }
-    void Notify() override { m_body(); }
-    bool IsDone() const { return m_bDone || m_nTries >= 100; }
-
-private:
-    std::function<void()> m_body;
-    int m_nTries = 0;
-    bool m_bDone = false;
-};
 
 void Choose(wxChoice* pChoice, const std::string& text) {
     const int nItem = pChoice->FindString(wxString::FromUTF8(text));

@@ -12,12 +12,14 @@
 
 #include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <gtk/gtk.h>
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace zelk::testing {
@@ -49,6 +51,59 @@ void AnswerNextDialog(std::function<void(Dialog&)> actions) {
         }
     });
 }
+
+// Answers the next modal dialog of the class from a timer that looks for it
+// without waiting itself (a wait would run the dialog's own loop inside
+// it), so that it also finds a dialog opened from a posted click or after
+// another one closed. Without an answer the dialog must not appear: one
+// that does is a failure and is cancelled, and the timer stops looking
+// soon. A dialog the answer leaves open is a failure and is cancelled.
+class DialogAnswer : public wxTimer {
+public:
+    template <class Dialog>
+    static std::unique_ptr<DialogAnswer> For(std::function<void(Dialog&)> answer) {
+        auto p = std::make_unique<DialogAnswer>();
+        p->Arm<Dialog>(std::move(answer));
+        return p;
+    }
+
+    template <class Dialog>
+    void Arm(std::function<void(Dialog&)> answer) {
+        m_nTries = 0;
+        m_bDone = false;
+        m_nMaxTries = answer ? 100 : 10;
+        m_body = [this, answer] {
+            Dialog* pDialog = nullptr;
+            for (wxWindow* pWindow : wxTopLevelWindows)
+                if (auto* p = dynamic_cast<Dialog*>(pWindow); p && p->IsModal()) pDialog = p;
+            if (!pDialog) {
+                if (++m_nTries < m_nMaxTries) StartOnce(50);
+                else if (answer) ADD_FAILURE() << "no dialog appeared";
+                return;
+            }
+            PumpEvents(50);
+            if (answer) answer(*pDialog);
+            else ADD_FAILURE() << "a dialog appeared that should not";
+            PumpEvents(50);
+            if (pDialog->IsModal()) {
+                if (answer) ADD_FAILURE() << "the dialog was still open";
+                pDialog->EndModal(wxID_CANCEL);
+            }
+            m_bDone = true;
+        };
+        StartOnce(50);
+    }
+
+    // The answer ran, or the timer gave up looking.
+    bool IsDone() const { return m_bDone || m_nTries >= m_nMaxTries; }
+    void Notify() override { m_body(); }
+
+private:
+    std::function<void()> m_body;
+    int m_nTries = 0;
+    int m_nMaxTries = 0;
+    bool m_bDone = false;
+};
 
 // A press of the dialog's button, as its click sends it.
 inline void PressButton(wxDialog& dialog, int nId) {
